@@ -157,7 +157,11 @@ FaceSample BackFace(double u, double v) {
   if (r < kEnamelEdge) {
     const double q = r / kEnamelEdge;
     glaze = 0.5 + 0.5 * (1.0 - q * q);  // a gently domed glaze
-    if (glaze > s.height) s = {glaze, Finish::kEnamel};
+    if (glaze > s.height) {
+      const double rays = DetSin(30.0 * DetAtan2(v, u));
+      const double fade = Clamp01((r - 0.12 * kR) / (0.25 * kR));
+      s = {glaze, Finish::kEnamel, 1.0 + 0.065 * fade * rays - 0.10 * q * q};
+    }
   }
   const double wireOffset = (r - kWireRing) / kWireHalfWidth;
   double gold = wireOffset * wireOffset < 1.0 ? kWireHeight * std::sqrt(1.0 - wireOffset * wireOffset) : 0.0;

@@ -19,6 +19,9 @@ enum class Finish {
 struct FaceSample {
   double height = 0.0;
   Finish finish = Finish::kPolishedGold;
+  // Brightness of the colour under the glaze, about 1: enamel over
+  // engine-turned metal shows a faint pattern of rays.
+  double tint = 1.0;
 };
 
 // Gold face: raised border, a ring of beads, an eight-pointed faceted star.

@@ -16,8 +16,8 @@ struct RampKey {
 // Gold: deep brown shadows, warm mid tones, pale straw highlights.
 constexpr RampKey kGoldKeys[] = {
     {0.00, {0, 0, 0}},        {0.14, {46, 24, 4}},     {0.32, {118, 70, 14}},
-    {0.50, {186, 128, 34}},   {0.66, {228, 178, 64}},  {0.80, {247, 214, 118}},
-    {0.92, {255, 240, 184}},  {1.00, {255, 252, 236}},
+    {0.50, {186, 128, 34}},   {0.66, {230, 178, 60}},  {0.80, {250, 214, 104}},
+    {0.92, {255, 238, 168}},  {1.00, {255, 251, 230}},
 };
 
 // Enamel: midnight blue through cobalt to a cool glassy white.

@@ -37,15 +37,15 @@ const Vec kFillLight = Normalized({0.75, -0.30, 0.60});
 const Vec kBounceLight = Normalized({0.25, -0.85, 0.45});
 const Vec kView{0.0, 0.0, 1.0};
 
-// A studio around the disc: a dim floor, a long bright strip light above the
-// horizon, one soft box behind the key light and a warm bounce from below.
-// Mirror-like gold shows it, and the strip sweeps across the dished field as
-// the disc turns: that is what makes it read as metal.
 double Smooth(double edge0, double edge1, double v) {
   const double t = Clamp01((v - edge0) / (edge1 - edge0));
   return t * t * (3.0 - 2.0 * t);
 }
 
+// A studio around the disc: a dim floor, a long bright strip light above the
+// horizon, one soft box behind the key light and a warm bounce from below.
+// Mirror-like gold shows it, and the strip sweeps across the dished field as
+// the disc turns: that is what makes it read as metal.
 double Environment(Vec reflected, Vec keyDirection) {
   const double y = reflected.y;
   const double strip = Smooth(0.18, 0.30, y) * (1.0 - Smooth(0.55, 0.75, y));
@@ -61,7 +61,7 @@ double ToneMapped(double level) {
   return 0.85 + 0.15 * (over / (over + 0.15));
 }
 
-Colour Shade(Finish finish, Vec normal, Vec point) {
+Colour Shade(const FaceSample& surface, Vec normal, Vec point) {
   const Vec key = Normalized(kKeyLightPosition - point);
   const Vec half = Normalized(key + kView);
   const double nk = Clamp01(Dot(normal, key));
@@ -72,17 +72,18 @@ Colour Shade(Finish finish, Vec normal, Vec point) {
   const Vec reflected = (2.0 * Dot(normal, kView)) * normal - kView;
   const double env = Environment(reflected, key);
   double level = 0.0;
-  switch (finish) {
+  switch (surface.finish) {
     case Finish::kPolishedGold:
       level = 0.12 + 0.28 * nk + 0.06 * nf + 0.16 * nb + 0.38 * env + 0.50 * DetPow(nh, 60) +
               0.40 * DetPow(nh, 500);
       return RampColour(Ramp::kGold, ToneMapped(level));
     case Finish::kFrostedGold:
-      level = 0.10 + 0.55 * nk + 0.14 * nf + 0.14 * nb + 0.14 * env + 0.28 * DetPow(nh, 14);
+      level = 0.10 + 0.46 * nk + 0.12 * nf + 0.12 * nb + 0.12 * env + 0.22 * DetPow(nh, 14);
       return RampColour(Ramp::kGold, ToneMapped(level));
     case Finish::kEnamel: {
       const double fresnel = 0.04 + 0.96 * DetPow(1.0 - nv, 5);
-      level = 0.16 + 0.48 * nk + 0.10 * nf + 0.12 * nb + 0.35 * fresnel * env + 0.9 * DetPow(nh, 300);
+      level = (0.16 + 0.48 * nk + 0.10 * nf + 0.12 * nb) * surface.tint + 0.35 * fresnel * env +
+              0.9 * DetPow(nh, 300);
       return RampColour(Ramp::kEnamel, ToneMapped(level));
     }
   }
@@ -100,13 +101,12 @@ struct Hit {
 };
 
 // Normal of a face at disc-space point p (on z = +kH or z = -kH).
-Vec FaceNormal(Vec p, bool front, Finish& finish) {
+Vec FaceNormal(Vec p, bool front, FaceSample& surface) {
   const double e = 0.02;
   auto sample = [front](double x, double y) {
     return front ? FrontFace(x, y) : BackFace(x, -y);
   };
-  const FaceSample centre = sample(p.x, p.y);
-  finish = centre.finish;
+  surface = sample(p.x, p.y);
   const double hx = (sample(p.x + e, p.y).height - sample(p.x - e, p.y).height) / (2.0 * e);
   const double hy = (sample(p.x, p.y + e).height - sample(p.x, p.y - e).height) / (2.0 * e);
   Vec n = front ? Vec{-hx, -hy, 1.0} : Vec{-hx, -hy, -1.0};
@@ -158,15 +158,15 @@ Hit CastRay(const Turn& turn, double x, double y) {
   if (enter > leave) return {};
   Vec p = origin + enter * direction;
   Vec normal;
-  Finish finish = Finish::kPolishedGold;
+  FaceSample surface;  // the rim is polished gold
   if (slabNear >= tubeNear) {
     const bool front = direction.z < 0.0;
     p.z = front ? kH : -kH;
-    normal = FaceNormal(p, front, finish);
+    normal = FaceNormal(p, front, surface);
   } else {
     normal = RimNormal(p);
   }
-  return {true, Shade(finish, turn.ToWorld(normal), turn.ToWorld(p))};
+  return {true, Shade(surface, turn.ToWorld(normal), turn.ToWorld(p))};
 }
 
 double ToLinear(double v) { return (v / 255.0) * (v / 255.0); }

@@ -19,8 +19,8 @@ struct DiscPicture {
 };
 
 // turnAngle in radians about the horizontal axis through the disc's centre:
-// 0 shows the gold face straight on, pi the enamel face; the top edge tips
-// away from the viewer as the angle grows.
+// 0 shows the gold face straight on, pi the enamel face; as the angle grows
+// from 0 the top edge tips towards the viewer.
 DiscPicture RenderDisc(double turnAngle);
 
 }  // namespace sheetgen
