@@ -1,0 +1,268 @@
+/* probe: a small Win32 console program that the Wine tests run beside the
+ * saver, in the same prefix and virtual desktop, to see what X cannot show:
+ * windows by their Win32 class, the texts of a message box, the display mode,
+ * and a window of another program taking the activation.
+ *
+ * Every command prints its findings on standard output, one item a line,
+ * fields separated by tabs, texts escaped (\\, \n, \r, \t), and exits with 0
+ * when it found what it was asked for, 1 when it did not (or timed out) and
+ * 2 on a usage error.  Commands that show no window of their own never take
+ * the activation from the saver.
+ */
+#include <windows.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#define TEXT_CAP 1024
+
+static void PrintEscaped(const char *text)
+{
+    for (const char *c = text; *c; ++c) {
+        switch (*c) {
+        case '\\': fputs("\\\\", stdout); break;
+        case '\n': fputs("\\n", stdout); break;
+        case '\r': fputs("\\r", stdout); break;
+        case '\t': fputs("\\t", stdout); break;
+        default: putchar(*c); break;
+        }
+    }
+}
+
+/* hwnd, process id, visible flag, rectangle, class, title */
+static void PrintWindowLine(HWND window)
+{
+    char className[TEXT_CAP] = "";
+    char title[TEXT_CAP] = "";
+    DWORD processId = 0;
+    RECT rect = {0, 0, 0, 0};
+    GetClassNameA(window, className, sizeof className);
+    GetWindowTextA(window, title, sizeof title);
+    GetWindowThreadProcessId(window, &processId);
+    GetWindowRect(window, &rect);
+    printf("%08lx\t%lu\t%d\t%ld,%ld,%ld,%ld\t", (unsigned long)(ULONG_PTR)window,
+           (unsigned long)processId, IsWindowVisible(window) ? 1 : 0,
+           rect.left, rect.top, rect.right, rect.bottom);
+    PrintEscaped(className);
+    putchar('\t');
+    PrintEscaped(title);
+    putchar('\n');
+}
+
+/* "-" stands for "any" in the class and title arguments. */
+static const char *AnyOr(const char *argument)
+{
+    return strcmp(argument, "-") == 0 ? NULL : argument;
+}
+
+static BOOL CALLBACK PrintEach(HWND window, LPARAM unused)
+{
+    (void)unused;
+    PrintWindowLine(window);
+    return TRUE;
+}
+
+static int ListWindows(void)
+{
+    EnumWindows(PrintEach, 0);
+    fflush(stdout);
+    return 0;
+}
+
+/* Polls FindWindowA, which sees top-level windows of every process in the
+ * desktop, until the window is there (wantPresent) or gone. */
+static int WaitWindow(const char *className, const char *title, DWORD timeoutMs, BOOL wantPresent)
+{
+    DWORD start = GetTickCount();
+    for (;;) {
+        HWND window = FindWindowA(className, title);
+        if (wantPresent && window) {
+            PrintWindowLine(window);
+            fflush(stdout);
+            return 0;
+        }
+        if (!wantPresent && !window)
+            return 0;
+        if (GetTickCount() - start >= timeoutMs)
+            return 1;
+        Sleep(20);
+    }
+}
+
+static BOOL CALLBACK PrintChild(HWND child, LPARAM unused)
+{
+    char className[TEXT_CAP] = "";
+    char text[TEXT_CAP] = "";
+    (void)unused;
+    GetClassNameA(child, className, sizeof className);
+    GetWindowTextA(child, text, sizeof text);
+    printf("%d\t", GetDlgCtrlID(child));
+    PrintEscaped(className);
+    putchar('\t');
+    PrintEscaped(text);
+    putchar('\n');
+    return TRUE;
+}
+
+/* A message box is a dialog of class "#32770" whose title is the caption; its
+ * text and buttons are child controls. */
+static HWND WaitDialog(const char *caption, DWORD timeoutMs)
+{
+    DWORD start = GetTickCount();
+    for (;;) {
+        HWND dialog = FindWindowA("#32770", caption);
+        if (dialog && IsWindowVisible(dialog))
+            return dialog;
+        if (GetTickCount() - start >= timeoutMs)
+            return NULL;
+        Sleep(20);
+    }
+}
+
+static int ShowDialog(const char *caption, DWORD timeoutMs)
+{
+    HWND dialog = WaitDialog(caption, timeoutMs);
+    if (!dialog)
+        return 1;
+    PrintWindowLine(dialog);
+    EnumChildWindows(dialog, PrintChild, 0);
+    fflush(stdout);
+    return 0;
+}
+
+/* Presses the box's OK button the way a click does, by the button's own
+ * notification to the dialog. */
+static int AnswerDialog(const char *caption, DWORD timeoutMs)
+{
+    HWND dialog = WaitDialog(caption, timeoutMs);
+    HWND button;
+    if (!dialog)
+        return 1;
+    button = GetDlgItem(dialog, IDOK);
+    if (!button)
+        return 1;
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), (LPARAM)button);
+    return 0;
+}
+
+static void CALLBACK PrintCreated(HWINEVENTHOOK hook, DWORD event, HWND window, LONG objectId,
+                               LONG childId, DWORD threadId, DWORD eventTime)
+{
+    (void)hook; (void)event; (void)childId; (void)threadId; (void)eventTime;
+    if (objectId != OBJID_WINDOW || !window || GetAncestor(window, GA_ROOT) != window)
+        return;
+    PrintWindowLine(window);
+    fflush(stdout);
+}
+
+/* Prints every top-level window that another process creates within
+ * durationMs.  Out-of-context events arrive as messages, so this pumps them.
+ * (Creation is the event Wine reports across processes; showing is not.)
+ * Prints "ready" once the hook is in place. */
+static int WatchWindows(DWORD durationMs)
+{
+    DWORD start;
+    HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_CREATE, EVENT_OBJECT_CREATE, NULL, PrintCreated, 0, 0,
+                                         WINEVENT_OUTOFCONTEXT | WINEVENT_SKIPOWNPROCESS);
+    if (!hook)
+        return 1;
+    puts("ready");
+    fflush(stdout);
+    start = GetTickCount();
+    while (GetTickCount() - start < durationMs) {
+        MSG message;
+        MsgWaitForMultipleObjects(0, NULL, FALSE, 20, QS_ALLINPUT);
+        while (PeekMessageA(&message, NULL, 0, 0, PM_REMOVE))
+            DispatchMessageA(&message);
+    }
+    UnhookWinEvent(hook);
+    return 0;
+}
+
+static int PrintDisplayMode(void)
+{
+    DEVMODEA mode;
+    memset(&mode, 0, sizeof mode);
+    mode.dmSize = sizeof mode;
+    if (!EnumDisplaySettingsA(NULL, ENUM_CURRENT_SETTINGS, &mode))
+        return 1;
+    printf("%lux%lux%lu\t%dx%d\n", mode.dmPelsWidth, mode.dmPelsHeight, mode.dmBitsPerPel,
+           GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+    fflush(stdout);
+    return 0;
+}
+
+static LRESULT CALLBACK ProbeWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+/* Shows a window of this process and makes it the foreground window, as a
+ * user switching to another program does, then keeps it for holdMs. */
+static int TakeActivation(DWORD holdMs)
+{
+    WNDCLASSA windowClass;
+    HWND window;
+    DWORD start;
+    memset(&windowClass, 0, sizeof windowClass);
+    windowClass.lpfnWndProc = ProbeWndProc;
+    windowClass.hInstance = GetModuleHandleA(NULL);
+    windowClass.hbrBackground = (HBRUSH)GetStockObject(WHITE_BRUSH);
+    windowClass.lpszClassName = "QuorvalinProbeClass";
+    RegisterClassA(&windowClass);
+    window = CreateWindowExA(0, windowClass.lpszClassName, "Quorvalin probe", WS_OVERLAPPEDWINDOW,
+                             10, 10, 200, 100, NULL, NULL, windowClass.hInstance, NULL);
+    if (!window)
+        return 1;
+    ShowWindow(window, SW_SHOWNORMAL);
+    SetForegroundWindow(window);
+    start = GetTickCount();
+    while (GetTickCount() - start < holdMs) {
+        MSG message;
+        while (PeekMessageA(&message, NULL, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+        Sleep(10);
+    }
+    printf("%d\n", GetForegroundWindow() == window ? 1 : 0);
+    fflush(stdout);
+    DestroyWindow(window);
+    return 0;
+}
+
+static int Usage(void)
+{
+    fputs("usage: probe windows\n"
+          "       probe wait-window CLASS|- TITLE|- TIMEOUT_MS\n"
+          "       probe wait-gone CLASS|- TITLE|- TIMEOUT_MS\n"
+          "       probe dialog CAPTION TIMEOUT_MS\n"
+          "       probe answer CAPTION TIMEOUT_MS\n"
+          "       probe watch DURATION_MS\n"
+          "       probe mode\n"
+          "       probe activate HOLD_MS\n",
+          stderr);
+    return 2;
+}
+
+int main(int argc, char **argv)
+{
+    const char *command = argc > 1 ? argv[1] : "";
+    if (strcmp(command, "windows") == 0 && argc == 2)
+        return ListWindows();
+    if (strcmp(command, "wait-window") == 0 && argc == 5)
+        return WaitWindow(AnyOr(argv[2]), AnyOr(argv[3]), strtoul(argv[4], NULL, 10), TRUE);
+    if (strcmp(command, "wait-gone") == 0 && argc == 5)
+        return WaitWindow(AnyOr(argv[2]), AnyOr(argv[3]), strtoul(argv[4], NULL, 10), FALSE);
+    if (strcmp(command, "dialog") == 0 && argc == 4)
+        return ShowDialog(argv[2], strtoul(argv[3], NULL, 10));
+    if (strcmp(command, "answer") == 0 && argc == 4)
+        return AnswerDialog(argv[2], strtoul(argv[3], NULL, 10));
+    if (strcmp(command, "watch") == 0 && argc == 3)
+        return WatchWindows(strtoul(argv[2], NULL, 10));
+    if (strcmp(command, "mode") == 0 && argc == 2)
+        return PrintDisplayMode();
+    if (strcmp(command, "activate") == 0 && argc == 3)
+        return TakeActivation(strtoul(argv[2], NULL, 10));
+    return Usage();
+}
