@@ -1,0 +1,44 @@
+#include "gdi/color_translation.h"
+
+namespace platform::gdi {
+namespace {
+
+bool PaletteAgrees(const DcPixels& source, const DcPixels& destination) {
+  const auto& from = source.palette();
+  const auto& to = destination.palette();
+  if (!destination.indexed() || from.size() > to.size()) return false;
+  for (std::size_t i = 0; i < from.size(); ++i) {
+    if (!(from[i] == to[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+ColorTranslation::ColorTranslation(const DcPixels& source, const DcPixels& destination)
+    : source_(source), destination_(destination) {
+  if (!source.indexed()) return;
+  // Indices past the source's colour table show black, in either case.
+  const std::uint32_t black = destination.ValueForColor(RGB(0, 0, 0));
+  byIndex_.fill(black);
+  const std::size_t count = source.palette().size();
+  identity_ = PaletteAgrees(source, destination);
+  for (std::size_t i = 0; i < count && i < byIndex_.size(); ++i) {
+    byIndex_[i] = identity_ ? static_cast<std::uint32_t>(i)
+                            : destination.ValueForColor(source.ColorOfValue(static_cast<std::uint32_t>(i)));
+  }
+}
+
+std::uint32_t ColorTranslation::operator()(std::uint32_t sourceValue) {
+  if (source_.indexed()) return byIndex_[sourceValue & 0xFFu];
+  const COLORREF color = source_.ColorOfValue(sourceValue);
+  if (!destination_.indexed()) return destination_.ValueForColor(color);
+  CacheSlot& slot = byColor_[(color ^ (color >> 12)) & 0xFFFu];
+  if (slot.color != color) {
+    slot.color = color;
+    slot.value = destination_.ValueForColor(color);
+  }
+  return slot.value;
+}
+
+}  // namespace platform::gdi

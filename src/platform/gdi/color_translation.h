@@ -1,0 +1,38 @@
+// The mapping from a source's raw pixel values to a destination's, by
+// colour, prepared once per copy so that no pixel pays for a colour search
+// it does not need.
+#pragma once
+
+#include "gdi/dc_pixels.h"
+
+#include <array>
+#include <cstdint>
+
+namespace platform::gdi {
+
+class ColorTranslation {
+ public:
+  // The target pixels must outlive the translation.
+  ColorTranslation(const DcPixels& source, const DcPixels& destination);
+
+  // The destination value for a source value.
+  std::uint32_t operator()(std::uint32_t sourceValue);
+
+  // True when the source's colour table agrees with the destination's
+  // palette entry for entry, so that indices pass through unchanged.
+  bool passesIndicesThrough() const { return identity_; }
+
+ private:
+  struct CacheSlot {
+    std::uint32_t color = 0xFFFFFFFFu;  // never a 24-bit colour: empty
+    std::uint32_t value = 0;
+  };
+
+  const DcPixels& source_;
+  const DcPixels& destination_;
+  bool identity_ = false;
+  std::array<std::uint32_t, 256> byIndex_{};  // indexed sources
+  std::array<CacheSlot, 4096> byColor_{};     // direct-colour sources into an indexed destination
+};
+
+}  // namespace platform::gdi

@@ -1,0 +1,148 @@
+// Builds bitmap bytes for tests: packed DIBs (as a resource holds them) and
+// bitmap files, of any depth, header size and row order, including ones that
+// are wrong on purpose (every field can be overridden after building).
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+namespace bmp_test {
+
+struct BmpSpec {
+  int headerSize = 40;  // 40, 108 or 124 (or anything, to test refusal)
+  int width = 4;
+  int height = 3;
+  bool topDown = false;
+  int bitCount = 8;
+  std::uint32_t compression = BI_RGB;
+  std::uint32_t masks[3] = {0x00FF0000u, 0x0000FF00u, 0x000000FFu};  // written for BI_BITFIELDS
+  std::optional<std::uint32_t> colorsUsed;  // biClrUsed; default 0
+  std::vector<RGBQUAD> colors;              // written colour table; default: a ramp of 2^bitCount (indexed only)
+  std::vector<std::uint32_t> pixels;        // raw values, row-major from the top-left; default: a pattern
+  std::uint32_t gapBeforePixels = 0;        // file only: bytes between the colour table and the pixels
+};
+
+inline std::int64_t Stride(int width, int bitCount) { return (std::int64_t{width} * bitCount + 31) / 32 * 4; }
+
+inline std::vector<RGBQUAD> RampColors(int count) {
+  std::vector<RGBQUAD> colors;
+  for (int i = 0; i < count; ++i) {
+    colors.push_back(RGBQUAD{static_cast<BYTE>(255 - i), static_cast<BYTE>(i * 7), static_cast<BYTE>(i), 0});
+  }
+  return colors;
+}
+
+// The default picture: value at (x, y) from a pattern that fits the depth.
+inline std::uint32_t PatternValue(int bitCount, int x, int y) {
+  const std::uint32_t v = static_cast<std::uint32_t>(x * 31 + y * 17 + x * y);
+  if (bitCount >= 24) return (v * 2654435761u) & (bitCount == 24 ? 0xFFFFFFu : 0xFFFFFFFFu);
+  return v & ((1u << bitCount) - 1);
+}
+
+inline void PutU16(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
+  out[at] = static_cast<std::uint8_t>(v);
+  out[at + 1] = static_cast<std::uint8_t>(v >> 8);
+}
+inline void PutU32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+inline std::vector<RGBQUAD> ColorsOf(const BmpSpec& spec) {
+  if (!spec.colors.empty() || spec.bitCount > 8) return spec.colors;
+  return RampColors(1 << spec.bitCount);
+}
+
+inline std::vector<std::uint32_t> PixelsOf(const BmpSpec& spec) {
+  if (!spec.pixels.empty()) return spec.pixels;
+  std::vector<std::uint32_t> pixels;
+  for (int y = 0; y < spec.height; ++y)
+    for (int x = 0; x < spec.width; ++x) pixels.push_back(PatternValue(spec.bitCount, x, y));
+  return pixels;
+}
+
+// Header, masks (40-byte BI_BITFIELDS only), colour table and pixels.
+inline std::vector<std::uint8_t> PackedHeaderAndTable(const BmpSpec& spec) {
+  const std::size_t headerSize = static_cast<std::size_t>(spec.headerSize < 16 ? 40 : spec.headerSize);
+  std::vector<std::uint8_t> out(headerSize, 0);
+  const std::int64_t stride = Stride(spec.width, spec.bitCount);
+  PutU32(out, 0, static_cast<std::uint32_t>(spec.headerSize));
+  PutU32(out, 4, static_cast<std::uint32_t>(spec.width));
+  PutU32(out, 8, static_cast<std::uint32_t>(spec.topDown ? -spec.height : spec.height));
+  PutU16(out, 12, 1);
+  PutU16(out, 14, static_cast<std::uint32_t>(spec.bitCount));
+  PutU32(out, 16, spec.compression);
+  PutU32(out, 20, static_cast<std::uint32_t>(stride * spec.height));
+  PutU32(out, 24, 3779);
+  PutU32(out, 28, 3779);
+  PutU32(out, 32, spec.colorsUsed.value_or(0));
+  if (headerSize >= 56) {
+    for (int i = 0; i < 3; ++i) PutU32(out, 40 + 4 * i, spec.masks[i]);
+    PutU32(out, 56, 0x73524742u);  // 'sRGB'
+  }
+  if (spec.compression == BI_BITFIELDS && headerSize == 40) {
+    out.resize(out.size() + 12);
+    for (int i = 0; i < 3; ++i) PutU32(out, 40 + 4 * i, spec.masks[i]);
+  }
+  for (const RGBQUAD& c : ColorsOf(spec)) {
+    out.push_back(c.rgbBlue);
+    out.push_back(c.rgbGreen);
+    out.push_back(c.rgbRed);
+    out.push_back(c.rgbReserved);
+  }
+  return out;
+}
+
+inline std::vector<std::uint8_t> PixelBytes(const BmpSpec& spec) {
+  const std::int64_t stride = Stride(spec.width, spec.bitCount);
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(stride * spec.height), 0);
+  const auto pixels = PixelsOf(spec);
+  for (int y = 0; y < spec.height; ++y) {
+    const int stored = spec.topDown ? y : spec.height - 1 - y;
+    std::uint8_t* row = out.data() + static_cast<std::size_t>(stored * stride);
+    for (int x = 0; x < spec.width; ++x) {
+      const std::uint32_t v = pixels[static_cast<std::size_t>(y * spec.width + x)];
+      switch (spec.bitCount) {
+        case 1: row[x / 8] |= static_cast<std::uint8_t>((v & 1) << (7 - x % 8)); break;
+        case 4: row[x / 2] |= static_cast<std::uint8_t>((v & 0xF) << (x % 2 ? 0 : 4)); break;
+        case 8: row[x] = static_cast<std::uint8_t>(v); break;
+        case 24: for (int i = 0; i < 3; ++i) row[x * 3 + i] = static_cast<std::uint8_t>(v >> (8 * i)); break;
+        case 32: for (int i = 0; i < 4; ++i) row[x * 4 + i] = static_cast<std::uint8_t>(v >> (8 * i)); break;
+        default: break;
+      }
+    }
+  }
+  return out;
+}
+
+inline std::vector<std::uint8_t> PackedDib(const BmpSpec& spec) {
+  auto out = PackedHeaderAndTable(spec);
+  const auto pixels = PixelBytes(spec);
+  out.insert(out.end(), pixels.begin(), pixels.end());
+  return out;
+}
+
+inline std::vector<std::uint8_t> BitmapFile(const BmpSpec& spec) {
+  const auto head = PackedHeaderAndTable(spec);
+  const auto pixels = PixelBytes(spec);
+  std::vector<std::uint8_t> out(14, 0);
+  out[0] = 'B';
+  out[1] = 'M';
+  const std::size_t offBits = 14 + head.size() + spec.gapBeforePixels;
+  PutU32(out, 2, static_cast<std::uint32_t>(offBits + pixels.size()));
+  PutU32(out, 10, static_cast<std::uint32_t>(offBits));
+  out.insert(out.end(), head.begin(), head.end());
+  out.resize(offBits, 0xEE);
+  out.insert(out.end(), pixels.begin(), pixels.end());
+  return out;
+}
+
+// The packed DIB inside a bitmap file, as a resource compiler stores it.
+inline std::vector<std::uint8_t> WithoutFileHeader(const std::vector<std::uint8_t>& file) {
+  return std::vector<std::uint8_t>(file.begin() + 14, file.end());
+}
+
+}  // namespace bmp_test
