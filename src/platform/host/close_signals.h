@@ -1,0 +1,30 @@
+// SIGTERM, SIGINT and SIGHUP as the desktop's request to close the program's
+// windows, instead of the end of the process.
+//
+// The handler only stores a flag (a volatile sig_atomic_t) and writes one
+// byte to a non-blocking self-pipe, both async-signal-safe; it runs on
+// whichever thread the kernel picks. The layer's thread sees the request by
+// TakeCloseSignal (cheap: no system call unless a signal came) and, while it
+// blocks for input, by poll() on CloseSignalFd, so a signal ends a wait at
+// once. No thread of our own is needed.
+//
+// Catching is process-wide. The host catches while it has a window open and
+// gives the signals back (their earlier dispositions) when the last one
+// closes, so a process without a window still ends on them as usual. A
+// signal the process was started to ignore (nohup's SIGHUP, SIGINT in a
+// background job) stays ignored.
+#pragma once
+
+namespace platform::sdl {
+
+// Both idempotent.
+void CatchCloseSignals();
+void ReleaseCloseSignals();
+
+// True once for the signals that arrived since the last call.
+bool TakeCloseSignal();
+
+// Readable while a signal waits to be taken; -1 before the first catch.
+int CloseSignalFd();
+
+}  // namespace platform::sdl

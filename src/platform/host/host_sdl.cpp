@@ -1,0 +1,422 @@
+#include "host/host_sdl.h"
+
+#include "host/close_signals.h"
+#include "host/frame_blit.h"
+#include "host/frame_pacing.h"
+#include "host/frame_scaling.h"
+#include "host/host_sdl_events.h"
+#include "host/host_sdl_message_box.h"
+#include "host/host_sdl_x11.h"
+#include "host/window_directory.h"
+
+#include <SDL.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <deque>
+#include <map>
+#include <vector>
+
+namespace platform {
+namespace {
+
+using sdl::FrameRect;
+
+// How long one wait for input sleeps at most before looking again. Only a
+// safety net: every source of input wakes the wait itself.
+constexpr int kWaitSafetyNetMs = 250;
+
+class SdlHost final : public Host {
+ public:
+  SdlHost() = default;
+  ~SdlHost() override;
+
+  int DesktopWidth() override { return DesktopMode().w; }
+  int DesktopHeight() override { return DesktopMode().h; }
+
+  std::uint32_t OpenWindow(const HostWindowSpec& spec) override;
+  void CloseWindow(std::uint32_t window) override;
+  void ShowWindow(std::uint32_t window, bool visible) override;
+  void PaintWindow(std::uint32_t window, COLORREF color) override;
+  void FocusWindow(std::uint32_t window) override;
+  void SetCursorVisible(bool visible) override;
+
+  bool PollInput(InputEvent& event) override;
+  void WaitForInput() override;
+
+  int ShowMessageBox(std::uint32_t owner, const char* text, const char* caption, UINT style) override;
+
+  bool EnterExclusiveMode(std::uint32_t window, int width, int height) override;
+  void LeaveExclusiveMode() override;
+  void Present(const std::uint8_t* indices, int width, int height, int pitch,
+               const PALETTEENTRY* palette) override;
+  void WaitForRefresh() override;
+  bool DisplayAvailable() override;
+
+  void AnnounceWindowClass(const char* className) override { directory_.Announce(className); }
+  void WithdrawWindowClass(const char* className) override { directory_.Withdraw(className); }
+  bool WindowClassListedElsewhere(const char* className) override {
+    return directory_.ListedElsewhere(className);
+  }
+
+ private:
+  enum class Video { NotStarted, Ready, Unavailable };
+  struct Window {
+    SDL_Window* sdl = nullptr;
+    bool createdFullscreen = false;
+    bool painted = false;
+    COLORREF background = 0;
+  };
+  struct Exclusive {
+    std::uint32_t window = 0;
+    int width = 0;
+    int height = 0;
+    bool leaveFullscreen = false;
+    std::vector<std::uint8_t> frame;  // the last frame presented, packed rows
+    std::array<PALETTEENTRY, 256> palette{};
+    // The window surface whose bars are already black.
+    SDL_Surface* barsSurface = nullptr;
+    int barsWidth = 0;
+    int barsHeight = 0;
+  };
+
+  bool EnsureVideo();
+  SDL_DisplayMode DesktopMode();
+  Window* Find(std::uint32_t window);
+  void Gather();
+  void Handle(const SDL_Event& event);
+  void SleepForInput();
+  void Repaint(std::uint32_t window);
+  void Fill(Window& window, COLORREF color);
+  void DrawFrame(Window& window, bool wholeWindow);
+
+  Video video_ = Video::NotStarted;
+  std::map<std::uint32_t, Window> windows_;
+  sdl::SdlEventTranslator translator_;
+  std::deque<InputEvent> pending_;
+  sdl::WindowDirectory directory_;
+  sdl::X11Connection x11_;
+  Exclusive exclusive_;
+  std::int64_t refreshOrigin_ = sdl::MonotonicNowNs();
+  std::int64_t refreshPeriod_ = sdl::RefreshPeriodNs(0);
+};
+
+SdlHost::~SdlHost() {
+  for (auto& [id, window] : windows_) SDL_DestroyWindow(window.sdl);
+  windows_.clear();
+  sdl::ReleaseCloseSignals();
+  if (video_ == Video::Ready) SDL_Quit();
+}
+
+bool SdlHost::EnsureVideo() {
+  if (video_ != Video::NotStarted) return video_ == Video::Ready;
+  // Signals are the host's own business (close_signals.h); a closed window
+  // is the program's to act on, not the end of the event loop.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  // The frame is drawn by the CPU into the window's own pixels; a GPU
+  // texture in between would only add a copy (and, without a GPU, a
+  // software GL stack).
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    std::fprintf(stderr, "quorvalin: no display available: %s\n", SDL_GetError());
+    video_ = Video::Unavailable;
+    return false;
+  }
+  // The platform reports keys, not composed text.
+  SDL_StopTextInput();
+  video_ = Video::Ready;
+  return true;
+}
+
+SDL_DisplayMode SdlHost::DesktopMode() {
+  SDL_DisplayMode mode{};
+  if (!EnsureVideo() || SDL_GetCurrentDisplayMode(0, &mode) != 0) return SDL_DisplayMode{};
+  return mode;
+}
+
+SdlHost::Window* SdlHost::Find(std::uint32_t window) {
+  auto found = windows_.find(window);
+  return found == windows_.end() ? nullptr : &found->second;
+}
+
+std::uint32_t SdlHost::OpenWindow(const HostWindowSpec& spec) {
+  if (!EnsureVideo()) return 0;
+  const SDL_DisplayMode desktop = DesktopMode();
+  // A window over the whole desktop is a full-screen window, so that window
+  // managers put it above their panels.
+  const bool coversDesktop = spec.x <= 0 && spec.y <= 0 && spec.x + spec.width >= desktop.w &&
+                             spec.y + spec.height >= desktop.h;
+  Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS;
+  if (coversDesktop) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  SDL_Window* created = SDL_CreateWindow(spec.title, spec.x, spec.y, std::max(spec.width, 1),
+                                         std::max(spec.height, 1), flags);
+  if (created == nullptr) return 0;
+  const std::uint32_t id = SDL_GetWindowID(created);
+  if (id == 0) {
+    SDL_DestroyWindow(created);
+    return 0;
+  }
+  sdl::SetX11WindowClass(created, spec.className);
+  if (x11_.display == nullptr) sdl::X11ConnectionOf(created, x11_);
+  windows_[id] = Window{created, coversDesktop, false, 0};
+  translator_.AddWindow(id);
+  sdl::CatchCloseSignals();
+  return id;
+}
+
+void SdlHost::CloseWindow(std::uint32_t window) {
+  Window* found = Find(window);
+  if (found == nullptr) return;
+  if (exclusive_.window == window) LeaveExclusiveMode();
+  translator_.RemoveWindow(window);
+  SDL_DestroyWindow(found->sdl);
+  windows_.erase(window);
+  if (windows_.empty()) sdl::ReleaseCloseSignals();
+}
+
+void SdlHost::ShowWindow(std::uint32_t window, bool visible) {
+  Window* found = Find(window);
+  if (found == nullptr) return;
+  if (visible) {
+    SDL_ShowWindow(found->sdl);
+  } else {
+    SDL_HideWindow(found->sdl);
+  }
+}
+
+void SdlHost::PaintWindow(std::uint32_t window, COLORREF color) {
+  Window* found = Find(window);
+  if (found == nullptr) return;
+  found->painted = true;
+  found->background = color;
+  Fill(*found, color);
+}
+
+void SdlHost::FocusWindow(std::uint32_t window) {
+  Window* found = Find(window);
+  if (found == nullptr) return;
+  SDL_RaiseWindow(found->sdl);
+  SDL_SetWindowInputFocus(found->sdl);
+}
+
+void SdlHost::SetCursorVisible(bool visible) {
+  if (!EnsureVideo()) return;
+  SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+}
+
+void SdlHost::Handle(const SDL_Event& event) {
+  if (event.type == SDL_WINDOWEVENT &&
+      (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)) {
+    Repaint(event.window.windowID);
+  }
+  translator_.Translate(event, pending_);
+}
+
+void SdlHost::Gather() {
+  if (sdl::TakeCloseSignal()) {
+    InputEvent close;
+    close.kind = InputEvent::Kind::CloseRequest;
+    close.window = 0;
+    pending_.push_back(close);
+  }
+  directory_.DrainLookups();
+  if (video_ != Video::Ready) return;
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) Handle(event);
+}
+
+bool SdlHost::PollInput(InputEvent& event) {
+  if (pending_.empty()) Gather();
+  if (pending_.empty()) return false;
+  event = pending_.front();
+  pending_.pop_front();
+  return true;
+}
+
+void SdlHost::WaitForInput() {
+  for (;;) {
+    Gather();
+    if (!pending_.empty()) return;
+    SleepForInput();
+  }
+}
+
+void SdlHost::SleepForInput() {
+  std::vector<pollfd> sources;
+  if (sdl::CloseSignalFd() >= 0) sources.push_back({sdl::CloseSignalFd(), POLLIN, 0});
+  for (int socket : directory_.ListeningSockets()) sources.push_back({socket, POLLIN, 0});
+  if (video_ == Video::Ready) {
+    if (x11_.display == nullptr) {
+      // Not on X11 (or no window yet): SDL's own wait. It cannot watch our
+      // descriptors, so it wakes regularly to look at them.
+      SDL_Event event;
+      if (SDL_WaitEventTimeout(&event, kWaitSafetyNetMs / 5)) Handle(event);
+      return;
+    }
+    // Events may already sit in Xlib's queue, where the socket shows nothing.
+    if (sdl::X11EventsWaiting(x11_)) return;
+    sources.push_back({x11_.fd, POLLIN, 0});
+  }
+  // Whatever wakes the poll is looked at by the caller's next Gather.
+  poll(sources.data(), sources.size(), kWaitSafetyNetMs);
+}
+
+int SdlHost::ShowMessageBox(std::uint32_t owner, const char* text, const char* caption, UINT style) {
+  if (!EnsureVideo()) return 0;
+  const SDL_MessageBoxButtonData ok{
+      SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDOK, "OK"};
+  Window* ownerWindow = Find(owner);
+  SDL_MessageBoxData box{};
+  box.flags = sdl::MessageBoxFlagsFor(style);
+  box.window = ownerWindow != nullptr ? ownerWindow->sdl : nullptr;
+  box.title = caption != nullptr ? caption : "";
+  box.message = text != nullptr ? text : "";
+  box.numbuttons = 1;
+  box.buttons = &ok;
+
+  // The box belongs to this program: the focus it takes from our windows
+  // and gives back is no switch to another application.
+  Gather();
+  const std::size_t before = pending_.size();
+  int pressed = 0;
+  const int shown = SDL_ShowMessageBox(&box, &pressed);
+  if (ownerWindow != nullptr) FocusWindow(owner);
+  Gather();
+  pending_.erase(std::remove_if(pending_.begin() + static_cast<std::ptrdiff_t>(before), pending_.end(),
+                                [](const InputEvent& event) {
+                                  return event.kind == InputEvent::Kind::FocusLost ||
+                                         event.kind == InputEvent::Kind::FocusGained;
+                                }),
+                 pending_.end());
+  if (shown != 0) return 0;
+  // Closing the box by the desktop's close button answers its only button.
+  return IDOK;
+}
+
+bool SdlHost::EnterExclusiveMode(std::uint32_t window, int width, int height) {
+  Window* found = Find(window);
+  if (found == nullptr || width <= 0 || height <= 0) return false;
+  if (exclusive_.window != 0 && exclusive_.window != window) LeaveExclusiveMode();
+  const bool fullscreen = (SDL_GetWindowFlags(found->sdl) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  if (!fullscreen && SDL_SetWindowFullscreen(found->sdl, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return false;
+  exclusive_ = Exclusive{};
+  exclusive_.window = window;
+  exclusive_.width = width;
+  exclusive_.height = height;
+  exclusive_.leaveFullscreen = !fullscreen && !found->createdFullscreen;
+  exclusive_.frame.assign(static_cast<std::size_t>(width) * height, 0);
+
+  SDL_DisplayMode mode{};
+  const int display = SDL_GetWindowDisplayIndex(found->sdl);
+  refreshPeriod_ = sdl::RefreshPeriodNs(
+      display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0);
+  refreshOrigin_ = sdl::MonotonicNowNs();
+  DrawFrame(*found, true);
+  return true;
+}
+
+void SdlHost::LeaveExclusiveMode() {
+  const std::uint32_t window = exclusive_.window;
+  const bool leaveFullscreen = exclusive_.leaveFullscreen;
+  exclusive_ = Exclusive{};
+  Window* found = Find(window);
+  if (found == nullptr) return;
+  if (leaveFullscreen) SDL_SetWindowFullscreen(found->sdl, 0);
+  // The window shows its own background again, as before the mode.
+  if (found->painted) Fill(*found, found->background);
+}
+
+void SdlHost::Present(const std::uint8_t* indices, int width, int height, int pitch,
+                      const PALETTEENTRY* palette) {
+  Window* found = Find(exclusive_.window);
+  if (found == nullptr || indices == nullptr || palette == nullptr) return;
+  if (width != exclusive_.width || height != exclusive_.height || pitch < width) return;
+  for (int y = 0; y < height; ++y)
+    std::copy_n(indices + std::ptrdiff_t{y} * pitch, width, exclusive_.frame.data() + std::ptrdiff_t{y} * width);
+  std::copy_n(palette, exclusive_.palette.size(), exclusive_.palette.data());
+  DrawFrame(*found, false);
+}
+
+void SdlHost::DrawFrame(Window& window, bool wholeWindow) {
+  SDL_Surface* surface = SDL_GetWindowSurface(window.sdl);
+  if (surface == nullptr) return;
+  const FrameRect rect = sdl::FrameDestination(exclusive_.width, exclusive_.height, surface->w, surface->h);
+  if (rect.width == 0) return;
+  const bool barsStale = surface != exclusive_.barsSurface || surface->w != exclusive_.barsWidth ||
+                         surface->h != exclusive_.barsHeight;
+  wholeWindow = wholeWindow || barsStale;
+  SDL_Rect target{rect.x, rect.y, rect.width, rect.height};
+
+  if (surface->format->BytesPerPixel == 4) {
+    std::uint32_t table[256];
+    for (std::size_t i = 0; i < 256; ++i) {
+      const PALETTEENTRY& entry = exclusive_.palette[i];
+      table[i] = SDL_MapRGB(surface->format, entry.peRed, entry.peGreen, entry.peBlue);
+    }
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+    auto* pixels = static_cast<std::uint32_t*>(surface->pixels);
+    if (wholeWindow) sdl::FillPixels(pixels, surface->pitch, {0, 0, surface->w, surface->h}, SDL_MapRGB(surface->format, 0, 0, 0));
+    sdl::BlitIndexedFrame(exclusive_.frame.data(), exclusive_.width, exclusive_.height, exclusive_.width, table,
+                          pixels, surface->pitch, rect);
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  } else {
+    // Other pixel depths: let SDL convert and scale an 8-bit surface.
+    SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(exclusive_.frame.data(), exclusive_.width,
+                                                            exclusive_.height, 8, exclusive_.width,
+                                                            SDL_PIXELFORMAT_INDEX8);
+    if (frame == nullptr) return;
+    SDL_Color colors[256];
+    for (std::size_t i = 0; i < 256; ++i)
+      colors[i] = {exclusive_.palette[i].peRed, exclusive_.palette[i].peGreen, exclusive_.palette[i].peBlue, 255};
+    SDL_SetPaletteColors(frame->format->palette, colors, 0, 256);
+    if (wholeWindow) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    SDL_BlitScaled(frame, nullptr, surface, &target);
+    SDL_FreeSurface(frame);
+  }
+  exclusive_.barsSurface = surface;
+  exclusive_.barsWidth = surface->w;
+  exclusive_.barsHeight = surface->h;
+  if (wholeWindow) {
+    SDL_UpdateWindowSurface(window.sdl);
+  } else {
+    SDL_UpdateWindowSurfaceRects(window.sdl, &target, 1);
+  }
+}
+
+void SdlHost::Fill(Window& window, COLORREF color) {
+  SDL_Surface* surface = SDL_GetWindowSurface(window.sdl);
+  if (surface == nullptr) return;
+  SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, GetRValue(color), GetGValue(color), GetBValue(color)));
+  SDL_UpdateWindowSurface(window.sdl);
+}
+
+void SdlHost::Repaint(std::uint32_t window) {
+  Window* found = Find(window);
+  if (found == nullptr) return;
+  if (exclusive_.window == window) {
+    DrawFrame(*found, true);
+  } else if (found->painted) {
+    Fill(*found, found->background);
+  }
+}
+
+void SdlHost::WaitForRefresh() {
+  sdl::SleepUntil(sdl::NextRefreshAfter(refreshOrigin_, refreshPeriod_, sdl::MonotonicNowNs()));
+}
+
+bool SdlHost::DisplayAvailable() {
+  Window* found = Find(exclusive_.window);
+  if (found == nullptr) return video_ == Video::Ready;
+  return (SDL_GetWindowFlags(found->sdl) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) == 0;
+}
+
+}  // namespace
+
+std::unique_ptr<Host> CreateSdlHost() { return std::make_unique<SdlHost>(); }
+
+}  // namespace platform
