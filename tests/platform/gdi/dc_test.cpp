@@ -1,0 +1,126 @@
+// Memory DCs and the handle rules: what SelectObject hands back, what may be
+// deleted when, and that bad or stale handles fail instead of reaching
+// anything.
+#include "gdi_test_support.h"
+
+#include <cstdint>
+
+namespace {
+
+using gdi_test::LoadAsResource;
+
+class DeviceContexts : public gdi_test::GdiTest {};
+
+TEST_F(DeviceContexts, ANewMemoryDcHoldsTheOneByOneMonochromeDefault) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  ASSERT_NE(dc, nullptr);
+  HBITMAP bitmap = LoadAsResource({});
+  HGDIOBJ previous = SelectObject(dc, bitmap);
+  ASSERT_NE(previous, nullptr);
+  BITMAP info{};
+  ASSERT_EQ(GetObjectA(previous, sizeof info, &info), static_cast<int>(sizeof info));
+  EXPECT_EQ(info.bmWidth, 1);
+  EXPECT_EQ(info.bmHeight, 1);
+  EXPECT_EQ(info.bmBitsPixel, 1);
+  EXPECT_EQ(SelectObject(dc, previous), bitmap);  // selecting the default back hands the bitmap out
+  EXPECT_TRUE(DeleteObject(previous));            // a stock object: harmless, and still there
+  EXPECT_EQ(GetObjectA(previous, sizeof info, &info), static_cast<int>(sizeof info));
+  EXPECT_TRUE(DeleteDC(dc));
+}
+
+TEST_F(DeviceContexts, ACompatibleDcCanBeMadeFromAnother) {
+  HDC first = CreateCompatibleDC(nullptr);
+  HDC second = CreateCompatibleDC(first);
+  EXPECT_NE(second, nullptr);
+  EXPECT_NE(second, first);
+  DeleteDC(first);
+  EXPECT_EQ(CreateCompatibleDC(first), nullptr);  // from a deleted one: none
+}
+
+TEST_F(DeviceContexts, ASelectedBitmapIsNotDeletedUntilItsDcIsGone) {
+  HBITMAP bitmap = LoadAsResource({});
+  HDC dc = CreateCompatibleDC(nullptr);
+  SelectObject(dc, bitmap);
+  EXPECT_FALSE(DeleteObject(bitmap));
+  EXPECT_NE(GetPixel(dc, 0, 0), CLR_INVALID);
+  EXPECT_TRUE(DeleteDC(dc));
+  EXPECT_TRUE(DeleteObject(bitmap));
+}
+
+TEST_F(DeviceContexts, ABitmapIsSelectedIntoOneDcAtATime) {
+  HBITMAP bitmap = LoadAsResource({});
+  HDC first = CreateCompatibleDC(nullptr);
+  HDC second = CreateCompatibleDC(nullptr);
+  ASSERT_NE(SelectObject(first, bitmap), nullptr);
+  EXPECT_EQ(SelectObject(second, bitmap), nullptr);
+  EXPECT_EQ(SelectObject(first, bitmap), bitmap);  // again into the same DC: fine
+  DeleteDC(first);
+  EXPECT_NE(SelectObject(second, bitmap), nullptr);  // free once its DC is gone
+  DeleteDC(second);
+}
+
+TEST_F(DeviceContexts, BadAndStaleHandlesFail) {
+  HBITMAP bitmap = LoadAsResource({});
+  HDC liveDc = CreateCompatibleDC(nullptr);
+  HDC deletedDc = CreateCompatibleDC(nullptr);
+  DeleteDC(deletedDc);
+  HBITMAP deletedBitmap = LoadAsResource({});
+  DeleteObject(deletedBitmap);
+  static int notAnObject = 0;
+
+  const struct {
+    const char* label;
+    HDC dc;
+  } badDcs[] = {
+      {"empty", nullptr},
+      {"deleted", deletedDc},
+      {"a bitmap's handle", reinterpret_cast<HDC>(bitmap)},
+      {"an address", reinterpret_cast<HDC>(&notAnObject)},
+      {"a small number", reinterpret_cast<HDC>(std::uintptr_t{4})},
+  };
+  for (const auto& c : badDcs) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(GetPixel(c.dc, 0, 0), CLR_INVALID);
+    EXPECT_EQ(SetPixel(c.dc, 0, 0, RGB(1, 2, 3)), static_cast<COLORREF>(-1));
+    EXPECT_EQ(SelectObject(c.dc, bitmap), nullptr);
+    EXPECT_FALSE(StretchBlt(c.dc, 0, 0, 1, 1, liveDc, 0, 0, 1, 1, SRCCOPY));
+    EXPECT_FALSE(StretchBlt(liveDc, 0, 0, 1, 1, c.dc, 0, 0, 1, 1, SRCCOPY));
+    EXPECT_FALSE(DeleteDC(c.dc));
+    if (c.dc) {
+      EXPECT_EQ(CreateCompatibleDC(c.dc), nullptr);
+    }
+  }
+
+  const struct {
+    const char* label;
+    HGDIOBJ object;
+  } badObjects[] = {
+      {"empty", nullptr},
+      {"deleted", deletedBitmap},
+      {"a DC's handle", liveDc},
+      {"an address", &notAnObject},
+  };
+  for (const auto& c : badObjects) {
+    SCOPED_TRACE(c.label);
+    BITMAP info{};
+    EXPECT_EQ(GetObjectA(c.object, sizeof info, &info), 0);
+    EXPECT_EQ(SelectObject(liveDc, c.object), nullptr);
+    EXPECT_FALSE(DeleteObject(c.object));
+  }
+  EXPECT_NE(GetPixel(liveDc, 0, 0), CLR_INVALID);  // the live DC was left alone throughout
+}
+
+TEST_F(DeviceContexts, ResetFreesEverythingAndOldHandlesStayInvalid) {
+  HBITMAP bitmap = LoadAsResource({});
+  HDC dc = CreateCompatibleDC(nullptr);
+  SelectObject(dc, bitmap);
+  platform::ResetGdiState();
+  BITMAP info{};
+  EXPECT_EQ(GetObjectA(bitmap, sizeof info, &info), 0);
+  EXPECT_FALSE(DeleteDC(dc));
+  HDC fresh = CreateCompatibleDC(nullptr);
+  EXPECT_NE(fresh, dc);
+  EXPECT_EQ(GetPixel(fresh, 0, 0), RGB(0, 0, 0));  // a fresh default bitmap, black
+}
+
+}  // namespace

@@ -1,0 +1,151 @@
+// GetPixel and SetPixel by colour, and the DCs over surface pixels that
+// DirectDraw hands out.
+#include "gdi_test_support.h"
+
+namespace {
+
+using bmp_test::BmpSpec;
+using gdi_test::DcWith;
+using gdi_test::LoadAsResource;
+using gdi_test::Surface;
+
+class Pixels : public gdi_test::GdiTest {};
+
+TEST_F(Pixels, GetPixelGivesTheTrueColour) {
+  for (const int bits : {1, 4, 8, 24, 32}) {
+    SCOPED_TRACE(std::to_string(bits) + " bits");
+    BmpSpec spec;
+    spec.bitCount = bits;
+    HDC dc = DcWith(LoadAsResource(spec));
+    const auto colors = bmp_test::ColorsOf(spec);
+    const auto pixels = bmp_test::PixelsOf(spec);
+    for (int y = 0; y < spec.height; ++y) {
+      for (int x = 0; x < spec.width; ++x) {
+        const std::uint32_t v = pixels[static_cast<std::size_t>(y * spec.width + x)];
+        EXPECT_EQ(GetPixel(dc, x, y), bits <= 8 ? gdi_test::ColorOf(colors[v]) : RGB(v >> 16, v >> 8, v));
+      }
+    }
+  }
+}
+
+TEST_F(Pixels, OutsideThePictureThereIsNoPixel) {
+  BmpSpec spec;  // 4 x 3
+  HDC dc = DcWith(LoadAsResource(spec));
+  Surface surface(4, 3, gdi_test::DistinctPalette());
+  const struct {
+    int x, y;
+  } outside[] = {{-1, 0}, {0, -1}, {4, 0}, {0, 3}, {INT_MIN, INT_MIN}, {INT_MAX, 0}};
+  for (const auto& p : outside) {
+    SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
+    for (HDC target : {dc, surface.dc}) {
+      EXPECT_EQ(GetPixel(target, p.x, p.y), CLR_INVALID);
+      EXPECT_EQ(SetPixel(target, p.x, p.y, RGB(1, 2, 3)), static_cast<COLORREF>(-1));
+    }
+  }
+  EXPECT_EQ(surface.bits, std::vector<BYTE>(12, 0));
+}
+
+// The surface gets its nearest palette index; the colour returned is the
+// one that index shows.
+TEST_F(Pixels, SetPixelWritesTheNearestValue) {
+  std::array<PALETTEENTRY, 256> palette{};
+  for (auto& e : palette) e = {255, 255, 255, 0};
+  palette[0] = {0, 0, 0, 0};
+  palette[7] = {10, 20, 30, 0};
+  palette[8] = {10, 20, 30, 0};
+  palette[9] = {12, 20, 30, 0};
+  Surface surface(2, 1, palette);
+  const struct {
+    const char* label;
+    COLORREF color;
+    BYTE index;
+    COLORREF shown;
+  } cases[] = {
+      {"exact, first of two equal entries", RGB(10, 20, 30), 7, RGB(10, 20, 30)},
+      {"exact, after an equal-distance pair", RGB(12, 20, 30), 9, RGB(12, 20, 30)},
+      {"tie between 7 and 9: the lower", RGB(11, 20, 30), 7, RGB(10, 20, 30)},
+      {"black", RGB(0, 0, 0), 0, RGB(0, 0, 0)},
+      {"near white", RGB(250, 240, 255), 1, RGB(255, 255, 255)},
+      {"high byte ignored", 0x02000000u | RGB(12, 20, 30), 9, RGB(12, 20, 30)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(SetPixel(surface.dc, 1, 0, c.color), c.shown);
+    EXPECT_EQ(surface.at(1, 0), c.index);
+    EXPECT_EQ(GetPixel(surface.dc, 1, 0), c.shown);
+  }
+  EXPECT_EQ(surface.at(0, 0), 0);  // its neighbour untouched
+}
+
+TEST_F(Pixels, SetPixelOnBitmaps) {
+  BmpSpec direct;
+  direct.bitCount = 24;
+  HDC dc = DcWith(LoadAsResource(direct));
+  EXPECT_EQ(SetPixel(dc, 3, 2, RGB(1, 2, 3)), RGB(1, 2, 3));
+  EXPECT_EQ(GetPixel(dc, 3, 2), RGB(1, 2, 3));
+
+  BmpSpec mono;
+  mono.bitCount = 1;
+  mono.colors = {RGBQUAD{0, 0, 0, 0}, RGBQUAD{255, 255, 255, 0}};
+  mono.pixels.assign(12, 0);
+  HBITMAP bitmap = LoadAsResource(mono);
+  HDC monoDc = DcWith(bitmap);
+  EXPECT_EQ(SetPixel(monoDc, 2, 1, RGB(200, 200, 200)), RGB(255, 255, 255));
+  EXPECT_EQ(GetPixel(monoDc, 2, 1), RGB(255, 255, 255));
+  EXPECT_EQ(GetPixel(monoDc, 1, 1), RGB(0, 0, 0));
+  EXPECT_EQ(GetPixel(monoDc, 3, 1), RGB(0, 0, 0));
+}
+
+TEST_F(Pixels, ADcOverPixelsReachesThemByPitch) {
+  Surface surface(3, 2, gdi_test::DistinctPalette(), /*extraPitch=*/5);
+  std::fill(surface.bits.begin(), surface.bits.end(), BYTE{1});
+  const COLORREF colour = gdi_test::ColorOf(surface.palette[77]);
+  SetPixel(surface.dc, 2, 1, colour);
+  EXPECT_EQ(surface.bits[1 * 8 + 2], 77);
+  std::vector<BYTE> others = surface.bits;
+  others[1 * 8 + 2] = 1;
+  EXPECT_EQ(others, std::vector<BYTE>(16, 1));  // padding and other pixels untouched
+  EXPECT_EQ(GetPixel(surface.dc, 2, 1), colour);
+}
+
+// The palette is read at each call: a palette changed after the DC was made
+// shows at once, as a surface whose palette entries are set again does.
+TEST_F(Pixels, ADcOverPixelsFollowsItsPalette) {
+  Surface surface(1, 1, gdi_test::DistinctPalette());
+  surface.palette[0] = {9, 8, 7, 0};
+  EXPECT_EQ(GetPixel(surface.dc, 0, 0), RGB(9, 8, 7));
+}
+
+TEST_F(Pixels, DcsOverPixelsAreRefusedOrGoneWhenTheyShouldBe) {
+  std::vector<BYTE> bits(16);
+  const auto palette = gdi_test::DistinctPalette();
+  const struct {
+    const char* label;
+    platform::gdi::IndexedPixels pixels;
+  } refused[] = {
+      {"no bits", {nullptr, 4, 4, 4, palette.data()}},
+      {"no palette", {bits.data(), 4, 4, 4, nullptr}},
+      {"no width", {bits.data(), 0, 4, 4, palette.data()}},
+      {"no height", {bits.data(), 4, 0, 4, palette.data()}},
+      {"pitch shorter than a row", {bits.data(), 4, 4, 3, palette.data()}},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(platform::gdi::CreateDCOverPixels(c.pixels), nullptr);
+  }
+
+  HDC dc = platform::gdi::CreateDCOverPixels({bits.data(), 4, 4, 4, palette.data()});
+  ASSERT_NE(dc, nullptr);
+  HBITMAP bitmap = LoadAsResource({});
+  EXPECT_EQ(SelectObject(dc, bitmap), nullptr);  // its picture is the surface's
+  EXPECT_FALSE(DeleteDC(dc));                    // it goes back through DirectDraw
+  EXPECT_NE(GetPixel(dc, 0, 0), CLR_INVALID);
+  HDC memory = CreateCompatibleDC(nullptr);
+  platform::gdi::DeleteDCOverPixels(memory);     // not one of them: left alone
+  EXPECT_NE(GetPixel(memory, 0, 0), CLR_INVALID);
+  platform::gdi::DeleteDCOverPixels(dc);
+  EXPECT_EQ(GetPixel(dc, 0, 0), CLR_INVALID);
+  platform::gdi::DeleteDCOverPixels(dc);  // again: harmless
+}
+
+}  // namespace
