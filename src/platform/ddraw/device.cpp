@@ -1,0 +1,77 @@
+#include "ddraw/device.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "ddraw/palette.h"
+#include "ddraw/surface.h"
+#include "host/host.h"
+
+namespace platform::ddraw {
+
+Device& TheDevice() {
+  static Device device;
+  return device;
+}
+
+bool DisplayAvailableNow() { return !TheDevice().displayTakenByTest && CurrentHost().DisplayAvailable(); }
+
+void PollDisplay() {
+  if (!DisplayAvailableNow()) LoseAllSurfaces();
+}
+
+void LoseAllSurfaces() {
+  for (Surface* surface : TheDevice().surfaces) surface->MarkLost();
+}
+
+const PALETTEENTRY* DisplayPalette() {
+  const Surface* primary = TheDevice().primary;
+  if (primary != nullptr && primary->AttachedPalette() != nullptr) return primary->AttachedPalette()->Entries();
+  return DefaultSystemPalette();
+}
+
+void PresentVisiblePage() {
+  Device& device = TheDevice();
+  const Surface* page = device.primary;
+  if (!device.modeSet || page == nullptr || page->Dead() || page->Lost() || !DisplayAvailableNow()) return;
+  const PALETTEENTRY* colours = DisplayPalette();
+  CurrentHost().Present(page->Pixels(), page->Width(), page->Height(), page->Pitch(), colours);
+  ++device.presentCount;
+  if (!device.keepPresentedFrames) return;
+  PresentedFrame& frame = device.lastPresented;
+  frame.width = page->Width();
+  frame.height = page->Height();
+  frame.indices.resize(static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height));
+  for (int y = 0; y < frame.height; ++y)
+    std::memcpy(frame.indices.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(frame.width),
+                page->Pixels() + static_cast<std::ptrdiff_t>(y) * page->Pitch(), static_cast<std::size_t>(frame.width));
+  std::copy(colours, colours + 256, frame.palette.begin());
+}
+
+void LeaveExclusiveMode() {
+  Device& device = TheDevice();
+  if (device.modeSet) CurrentHost().LeaveExclusiveMode();
+  device.modeSet = false;
+  device.modeWidth = 0;
+  device.modeHeight = 0;
+  device.exclusiveOwner = nullptr;
+  device.exclusiveWindow = 0;
+  LoseAllSurfaces();
+}
+
+bool ReserveMemory(bool video, std::size_t bytes) {
+  Device& device = TheDevice();
+  std::size_t& inUse = video ? device.videoMemoryInUse : device.systemMemoryInUse;
+  const std::size_t limit = video ? device.videoMemoryBudget : device.systemMemoryLimit;
+  if (inUse > limit || bytes > limit - inUse) return false;
+  inUse += bytes;
+  return true;
+}
+
+void ReleaseMemory(bool video, std::size_t bytes) {
+  Device& device = TheDevice();
+  std::size_t& inUse = video ? device.videoMemoryInUse : device.systemMemoryInUse;
+  inUse -= std::min(inUse, bytes);
+}
+
+}  // namespace platform::ddraw
