@@ -1,0 +1,136 @@
+// _lopen, _lread and _lclose over files on disk and memory files, and the
+// record of what was opened.
+#include "reset.h"
+#include "resources.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <windows.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+class Files : public testing::Test {
+ protected:
+  void SetUp() override {
+    platform::ResetGdiState();
+    dir_ = std::filesystem::temp_directory_path() / ("quorvalin_files_test_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override {
+    platform::ResetGdiState();
+    std::filesystem::remove_all(dir_);
+  }
+
+  std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    const auto path = dir_ / name;
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return path.string();
+  }
+
+  std::filesystem::path dir_;
+};
+
+std::vector<std::uint8_t> Pattern(std::size_t size) {
+  std::vector<std::uint8_t> bytes(size);
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + 1);
+  return bytes;
+}
+
+// Reads the way the palette loader does: a few fixed-size pieces in order.
+TEST_F(Files, ReadsInSequenceUpToWhatIsLeft) {
+  const auto content = Pattern(1000);
+  const std::string path = Write("QUORVALIN", content);
+  HFILE file = _lopen(path.c_str(), OF_READ);
+  ASSERT_NE(file, HFILE_ERROR);
+  std::vector<std::uint8_t> got(2000, 0);
+  EXPECT_EQ(_lread(file, got.data(), 14), 14u);
+  EXPECT_EQ(_lread(file, got.data() + 14, 40), 40u);
+  EXPECT_EQ(_lread(file, got.data() + 54, 1024), 946u);
+  EXPECT_EQ(_lread(file, got.data() + 1000, 10), 0u);
+  got.resize(1000);
+  EXPECT_EQ(got, content);
+  EXPECT_EQ(_lclose(file), 0);
+}
+
+TEST_F(Files, WhatCannotBeOpened) {
+  const std::string path = Write("present", Pattern(4));
+  const struct {
+    const char* label;
+    std::string path;
+    int mode;
+  } cases[] = {
+      {"missing", (dir_ / "missing").string(), OF_READ},
+      {"a directory", dir_.string(), OF_READ},
+      {"an empty path", "", OF_READ},
+      {"for writing", path, 1},
+      {"for reading and writing", path, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(_lopen(c.path.c_str(), c.mode), HFILE_ERROR);
+  }
+  EXPECT_EQ(_lopen(nullptr, OF_READ), HFILE_ERROR);
+}
+
+TEST_F(Files, ClosedAndMadeUpHandlesFail) {
+  HFILE file = _lopen(Write("f", Pattern(4)).c_str(), OF_READ);
+  ASSERT_NE(file, HFILE_ERROR);
+  std::uint8_t buffer[4];
+  EXPECT_EQ(_lread(file, nullptr, 4), static_cast<UINT>(HFILE_ERROR));
+  EXPECT_EQ(_lread(file, nullptr, 0), 0u);
+  ASSERT_EQ(_lclose(file), 0);
+  EXPECT_EQ(_lread(file, buffer, 4), static_cast<UINT>(HFILE_ERROR));
+  EXPECT_EQ(_lclose(file), HFILE_ERROR);
+  for (HFILE madeUp : {HFILE_ERROR, 0, 12345}) {
+    SCOPED_TRACE(madeUp);
+    EXPECT_EQ(_lread(madeUp, buffer, 4), static_cast<UINT>(HFILE_ERROR));
+    EXPECT_EQ(_lclose(madeUp), HFILE_ERROR);
+  }
+}
+
+TEST_F(Files, OpenFilesKeepTheirOwnPositions) {
+  const std::string path = Write("f", Pattern(10));
+  HFILE a = _lopen(path.c_str(), OF_READ);
+  HFILE b = _lopen(path.c_str(), OF_READ);
+  ASSERT_NE(a, b);
+  std::uint8_t x[3], y[1];
+  EXPECT_EQ(_lread(a, x, 3), 3u);
+  EXPECT_EQ(_lread(b, y, 1), 1u);
+  EXPECT_EQ(y[0], Pattern(10)[0]);
+  _lclose(a);
+  _lclose(b);
+}
+
+TEST_F(Files, MemoryFilesComeBeforeTheDiskAndOpensAreRecorded) {
+  const std::string path = Write("QUORVALIN", Pattern(8));
+  platform::testing::SetMemoryFiles({{path, {42, 43}}});
+  HFILE file = _lopen(path.c_str(), OF_READ);
+  ASSERT_NE(file, HFILE_ERROR);
+  std::uint8_t got[8] = {};
+  EXPECT_EQ(_lread(file, got, 8), 2u);
+  EXPECT_EQ(got[0], 42);
+  platform::testing::SetMemoryFiles({});  // an open file keeps what it had
+  EXPECT_EQ(_lread(file, got, 8), 0u);
+  _lclose(file);
+  const std::string missing = (dir_ / "missing").string();
+  _lopen(missing.c_str(), OF_READ);
+  EXPECT_EQ(platform::testing::FileOpenAttempts(), (std::vector<std::string>{path, missing}));
+}
+
+TEST_F(Files, ResetClosesWhatIsOpenAndForgets) {
+  const std::string inMemory = (dir_ / "only-in-memory").string();
+  platform::testing::SetMemoryFiles({{inMemory, {1}}});
+  HFILE file = _lopen(inMemory.c_str(), OF_READ);
+  ASSERT_NE(file, HFILE_ERROR);
+  platform::ResetGdiState();
+  EXPECT_EQ(_lclose(file), HFILE_ERROR);
+  EXPECT_TRUE(platform::testing::FileOpenAttempts().empty());
+  EXPECT_EQ(_lopen(inMemory.c_str(), OF_READ), HFILE_ERROR);
+}
+
+}  // namespace
