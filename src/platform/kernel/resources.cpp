@@ -1,4 +1,4 @@
-// FindResourceA, LoadResource, LockResource over the program module's
+// FindResourceA, LoadResource, LockResource and SizeofResource over the
 // resource table. Only the program module has resources.
 #include "kernel/module.h"
 #include "kernel/resources_table.h"
@@ -22,4 +22,10 @@ HGLOBAL WINAPI LoadResource(HMODULE hModule, HRSRC hResInfo) {
 
 LPVOID WINAPI LockResource(HGLOBAL hResData) {
   return platform::resources::IsResourceData(hResData) ? hResData : nullptr;
+}
+
+DWORD WINAPI SizeofResource(HMODULE hModule, HRSRC hResInfo) {
+  if (!IsProgramModule(hModule) || !platform::resources::IsResourceEntry(hResInfo)) return 0;
+  const auto* entry = reinterpret_cast<const platform::resources::ResourceEntry*>(hResInfo);
+  return static_cast<DWORD>(entry->bytes.size());
 }

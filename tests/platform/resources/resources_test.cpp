@@ -48,6 +48,21 @@ TEST_F(Resources, FoundByNameInTheProgramModule) {
   EXPECT_EQ(Lock(nullptr, "OTHER", 1), Bytes({9}));
 }
 
+TEST_F(Resources, SizeIsTheStoredByteCount) {
+  platform::testing::SetProgramResources({{"QUORVALIN", std::vector<std::uint8_t>(326648, 1)}, {"EMPTY", {}}});
+  EXPECT_EQ(SizeofResource(nullptr, FindResourceA(nullptr, "QUORVALIN", RT_BITMAP)), 326648u);
+  EXPECT_EQ(SizeofResource(GetModuleHandleA(nullptr), FindResourceA(nullptr, "QUORVALIN", RT_BITMAP)), 326648u);
+  HRSRC empty = FindResourceA(nullptr, "EMPTY", RT_BITMAP);
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(SizeofResource(nullptr, empty), 0u);
+  EXPECT_NE(LockResource(LoadResource(nullptr, empty)), nullptr);  // bytes of an empty resource still have an address
+  HINSTANCE__ otherModule{};
+  static int notAResource = 0;
+  EXPECT_EQ(SizeofResource(&otherModule, FindResourceA(nullptr, "QUORVALIN", RT_BITMAP)), 0u);
+  EXPECT_EQ(SizeofResource(nullptr, reinterpret_cast<HRSRC>(&notAResource)), 0u);
+  EXPECT_EQ(SizeofResource(nullptr, nullptr), 0u);
+}
+
 TEST_F(Resources, NumericNames) {
   platform::testing::SetProgramResources({{"#101", Bytes({7})}});
   EXPECT_EQ(Lock(nullptr, MAKEINTRESOURCEA(101), 1), Bytes({7}));
