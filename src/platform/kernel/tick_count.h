@@ -1,0 +1,22 @@
+// The clock behind GetTickCount, and the fake clock that tests set by hand.
+#pragma once
+
+#include <windows.h>
+
+namespace platform {
+
+// The milliseconds of CLOCK_MONOTONIC, cut to 32 bits: the count wraps from
+// 2^32 - 1 to 0 exactly as the platform's does, and a difference of two
+// readings taken as an unsigned 32-bit subtraction is the time between them.
+DWORD MonotonicTick();
+
+// From now on GetTickCount returns tick until it is set or advanced again.
+void SetFakeTick(DWORD tick);
+// Moves the fake clock on by milliseconds, wrapping at 2^32. With the real
+// clock in use, the fake one starts from the real reading.
+void AdvanceFakeTick(DWORD milliseconds);
+// GetTickCount follows the monotonic clock again (a fresh process's state).
+void UseRealTick();
+bool FakeTickInUse();
+
+}  // namespace platform

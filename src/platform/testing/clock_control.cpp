@@ -1,0 +1,11 @@
+#include "clock_control.h"
+
+#include "kernel/tick_count.h"
+
+namespace platform::testing {
+
+void SetTick(DWORD tick) { SetFakeTick(tick); }
+void AdvanceTick(DWORD milliseconds) { AdvanceFakeTick(milliseconds); }
+void UseRealClock() { UseRealTick(); }
+
+}  // namespace platform::testing
