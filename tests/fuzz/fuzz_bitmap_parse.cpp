@@ -1,0 +1,35 @@
+// libFuzzer target: the bitmap parser over arbitrary bytes, as a file and as
+// a resource. What it accepts must hold together: every pixel readable, the
+// colour table within the depth, and resampling safe.
+#include "gdi/bitmap_parse.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace {
+
+void Check(const platform::gdi::Dib& dib) {
+  const bool consistent = dib.width >= 1 && dib.height >= 1 &&
+                          dib.bits.size() == static_cast<std::size_t>(dib.stride) * static_cast<std::size_t>(dib.height) &&
+                          (dib.bitCount > 8 || dib.colors.size() <= (std::size_t{1} << dib.bitCount));
+  if (!consistent) __builtin_trap();
+  std::uint32_t sum = 0;
+  for (int y = 0; y < dib.height; ++y)
+    for (int x = 0; x < dib.width; ++x) sum += platform::gdi::ReadDibPixel(dib, x, y);
+  (void)sum;
+  auto scaled = platform::gdi::ScaleDib(dib, 1 + dib.width % 7, 1 + dib.height % 5);
+  if (!scaled) __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::span<const std::uint8_t> bytes(data, size);
+  if (auto dib = platform::gdi::ParseBitmapFile(bytes)) Check(*dib);
+  if (auto dib = platform::gdi::ParsePackedDib(bytes)) Check(*dib);
+  if (size > 14) {
+    if (auto dib = platform::gdi::ParsePackedDib(bytes.subspan(14))) Check(*dib);
+  }
+  return 0;
+}
