@@ -1,5 +1,5 @@
 // FindResourceA, LoadResource, LockResource and SizeofResource over the
-// resource table. Only the program module has resources.
+// program module's resource table. Only the program module has resources.
 #include "kernel/module.h"
 #include "kernel/resources_table.h"
 
