@@ -1,5 +1,6 @@
 // Bitmap objects as the saver sees them: GetObjectA and DeleteObject.
 #include "gdi/gdi_objects.h"
+#include "user/stock_objects.h"
 
 int WINAPI GetObjectA(HANDLE h, int c, LPVOID pv) {
   const platform::gdi::BitmapObject* bitmap = platform::gdi::FindBitmap(h);
@@ -27,9 +28,11 @@ int WINAPI GetObjectA(HANDLE h, int c, LPVOID pv) {
   return kSize;
 }
 
-// Deleting the default bitmap is harmless and reports success, like deleting
-// any stock object. A bitmap still selected into a DC is not deleted.
+// Deleting a stock object (USER's stock brushes, the default bitmap) is
+// harmless and reports success. A bitmap still selected into a DC is not
+// deleted.
 BOOL WINAPI DeleteObject(HGDIOBJ ho) {
+  if (platform::IsStockObject(ho)) return TRUE;
   const platform::gdi::BitmapObject* bitmap = platform::gdi::FindBitmap(ho);
   if (!bitmap) return FALSE;
   if (bitmap->stock) return TRUE;

@@ -28,6 +28,17 @@ TEST_F(DeviceContexts, ANewMemoryDcHoldsTheOneByOneMonochromeDefault) {
   EXPECT_TRUE(DeleteDC(dc));
 }
 
+TEST_F(DeviceContexts, DeletingAStockBrushIsHarmless) {
+  HGDIOBJ brush = GetStockObject(BLACK_BRUSH);
+  ASSERT_NE(brush, nullptr);
+  EXPECT_TRUE(DeleteObject(brush));
+  EXPECT_TRUE(DeleteObject(brush));
+  EXPECT_EQ(GetStockObject(BLACK_BRUSH), brush);
+  HDC dc = CreateCompatibleDC(nullptr);
+  EXPECT_EQ(SelectObject(dc, brush), nullptr);  // only bitmaps go into memory DCs here
+  DeleteDC(dc);
+}
+
 TEST_F(DeviceContexts, ACompatibleDcCanBeMadeFromAnother) {
   HDC first = CreateCompatibleDC(nullptr);
   HDC second = CreateCompatibleDC(first);
