@@ -9,6 +9,7 @@ namespace {
 struct FakeClock {
   bool inUse = false;
   DWORD tick = 0;
+  DWORD stepPerRead = 0;
 };
 
 FakeClock& Fake() {
@@ -38,12 +39,21 @@ void AdvanceFakeTick(DWORD milliseconds) {
   clock.tick += milliseconds;  // DWORD: wraps modulo 2^32
 }
 
+void SetFakeTickStepPerRead(DWORD milliseconds) {
+  FakeClock& clock = Fake();
+  if (!clock.inUse) SetFakeTick(MonotonicTick());
+  clock.stepPerRead = milliseconds;
+}
+
 void UseRealTick() { Fake() = FakeClock{}; }
 bool FakeTickInUse() { return Fake().inUse; }
 
 }  // namespace platform
 
 DWORD WINAPI GetTickCount(void) {
-  const platform::FakeClock& clock = platform::Fake();
-  return clock.inUse ? clock.tick : platform::MonotonicTick();
+  platform::FakeClock& clock = platform::Fake();
+  if (!clock.inUse) return platform::MonotonicTick();
+  const DWORD tick = clock.tick;
+  clock.tick += clock.stepPerRead;  // wraps modulo 2^32
+  return tick;
 }

@@ -15,7 +15,12 @@ void SetFakeTick(DWORD tick);
 // Moves the fake clock on by milliseconds, wrapping at 2^32. With the real
 // clock in use, the fake one starts from the real reading.
 void AdvanceFakeTick(DWORD milliseconds);
-// GetTickCount follows the monotonic clock again (a fresh process's state).
+// The fake clock moves on by milliseconds after every GetTickCount, so that
+// each read sees a later tick than the one before (0: it stands still). With
+// the real clock in use, the fake one starts from the real reading.
+void SetFakeTickStepPerRead(DWORD milliseconds);
+// GetTickCount follows the monotonic clock again, standing still when set
+// (a fresh process's state).
 void UseRealTick();
 bool FakeTickInUse();
 

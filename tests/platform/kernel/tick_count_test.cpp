@@ -63,6 +63,27 @@ TEST_F(TickCountTest, DifferencesAcrossTheWrapAreTheElapsedTime) {
   EXPECT_EQ(GetTickCount() - earlier, 12u);
 }
 
+TEST_F(TickCountTest, AStepPerReadMovesTheSetClockAfterEachRead) {
+  SetTick(0xFFFFFFFEu);
+  platform::testing::SetTickStepPerRead(1);
+  EXPECT_EQ(GetTickCount(), 0xFFFFFFFEu) << "the first read gives the value set";
+  EXPECT_EQ(GetTickCount(), 0xFFFFFFFFu);
+  EXPECT_EQ(GetTickCount(), 0u) << "and the step wraps";
+
+  SetTick(100);
+  EXPECT_EQ(GetTickCount(), 100u) << "setting the clock keeps the step";
+  EXPECT_EQ(GetTickCount(), 101u);
+  platform::testing::SetTickStepPerRead(0);
+  EXPECT_EQ(GetTickCount(), 102u);
+  EXPECT_EQ(GetTickCount(), 102u);
+
+  platform::testing::SetTickStepPerRead(5);
+  platform::testing::ResetPlatform();
+  SetTick(7);
+  EXPECT_EQ(GetTickCount(), 7u);
+  EXPECT_EQ(GetTickCount(), 7u) << "a reset drops the step";
+}
+
 TEST_F(TickCountTest, AdvancingTheRealClockStartsFromItsReading) {
   const DWORD before = platform::MonotonicTick();
   AdvanceTick(100000);
