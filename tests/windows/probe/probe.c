@@ -3,11 +3,13 @@
  * windows by their Win32 class, the texts of a message box, the display mode,
  * and a window of another program taking the activation.
  *
- * Every command prints its findings on standard output, one item a line,
- * fields separated by tabs, texts escaped (\\, \n, \r, \t), and exits with 0
- * when it found what it was asked for, 1 when it did not (or timed out) and
- * 2 on a usage error.  Commands that show no window of their own never take
- * the activation from the saver.
+ * Every command prints its findings on standard output, one item a line:
+ * the line's kind ("window", "owner", "created", "control", "mode",
+ * "foreground", "ready") and its fields, separated by tabs, texts escaped
+ * (\\, \n, \r, \t).  It exits with 0 when it found what it was asked for,
+ * 1 when it did not (or timed out) and 2 on a usage error.  Only "activate"
+ * shows a window of its own; the other commands never take the activation
+ * from the saver.
  */
 #include <windows.h>
 #include <stdio.h>
@@ -29,19 +31,41 @@ static void PrintEscaped(const char *text)
     }
 }
 
-/* hwnd, process id, visible flag, rectangle, class, title */
-static void PrintWindowLine(HWND window)
+/* The base name of the program that runs a process, or "?" when the process
+ * cannot be asked (it has ended, or it is not ours to open). */
+static void ProcessImageName(DWORD processId, char *name, DWORD size)
+{
+    char path[MAX_PATH] = "";
+    DWORD length = sizeof path;
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
+    const char *base;
+    lstrcpynA(name, "?", (int)size);
+    if (!process)
+        return;
+    if (QueryFullProcessImageNameA(process, 0, path, &length)) {
+        base = strrchr(path, '\\');
+        lstrcpynA(name, base ? base + 1 : path, (int)size);
+    }
+    CloseHandle(process);
+}
+
+/* kind, hwnd, process id, program, visible flag, rectangle, class, title */
+static void PrintWindowLine(const char *kind, HWND window)
 {
     char className[TEXT_CAP] = "";
     char title[TEXT_CAP] = "";
+    char image[MAX_PATH] = "?";
     DWORD processId = 0;
     RECT rect = {0, 0, 0, 0};
     GetClassNameA(window, className, sizeof className);
     GetWindowTextA(window, title, sizeof title);
     GetWindowThreadProcessId(window, &processId);
+    if (processId)
+        ProcessImageName(processId, image, sizeof image);
     GetWindowRect(window, &rect);
-    printf("%08lx\t%lu\t%d\t%ld,%ld,%ld,%ld\t", (unsigned long)(ULONG_PTR)window,
-           (unsigned long)processId, IsWindowVisible(window) ? 1 : 0,
+    printf("%s\t%08lx\t%lu\t", kind, (unsigned long)(ULONG_PTR)window, (unsigned long)processId);
+    PrintEscaped(image);
+    printf("\t%d\t%ld,%ld,%ld,%ld\t", IsWindowVisible(window) ? 1 : 0,
            rect.left, rect.top, rect.right, rect.bottom);
     PrintEscaped(className);
     putchar('\t');
@@ -58,7 +82,7 @@ static const char *AnyOr(const char *argument)
 static BOOL CALLBACK PrintEach(HWND window, LPARAM unused)
 {
     (void)unused;
-    PrintWindowLine(window);
+    PrintWindowLine("window", window);
     return TRUE;
 }
 
@@ -77,7 +101,7 @@ static int WaitWindow(const char *className, const char *title, DWORD timeoutMs,
     for (;;) {
         HWND window = FindWindowA(className, title);
         if (wantPresent && window) {
-            PrintWindowLine(window);
+            PrintWindowLine("window", window);
             fflush(stdout);
             return 0;
         }
@@ -89,16 +113,22 @@ static int WaitWindow(const char *className, const char *title, DWORD timeoutMs,
     }
 }
 
+/* control, id, class, style, visible flag, icon flag, text.  The icon flag
+ * tells whether a static control shows an icon: a box made without an icon
+ * style may still have an empty icon control. */
 static BOOL CALLBACK PrintChild(HWND child, LPARAM unused)
 {
     char className[TEXT_CAP] = "";
     char text[TEXT_CAP] = "";
+    int hasIcon;
     (void)unused;
     GetClassNameA(child, className, sizeof className);
     GetWindowTextA(child, text, sizeof text);
-    printf("%d\t", GetDlgCtrlID(child));
+    hasIcon = lstrcmpiA(className, "Static") == 0 && SendMessageA(child, STM_GETICON, 0, 0) != 0;
+    printf("control\t%d\t", GetDlgCtrlID(child));
     PrintEscaped(className);
-    putchar('\t');
+    printf("\t%08lx\t%d\t%d\t", (unsigned long)GetWindowLongA(child, GWL_STYLE), IsWindowVisible(child) ? 1 : 0,
+           hasIcon);
     PrintEscaped(text);
     putchar('\n');
     return TRUE;
@@ -122,9 +152,13 @@ static HWND WaitDialog(const char *caption, DWORD timeoutMs)
 static int ShowDialog(const char *caption, DWORD timeoutMs)
 {
     HWND dialog = WaitDialog(caption, timeoutMs);
+    HWND owner;
     if (!dialog)
         return 1;
-    PrintWindowLine(dialog);
+    PrintWindowLine("window", dialog);
+    owner = GetWindow(dialog, GW_OWNER);
+    if (owner)
+        PrintWindowLine("owner", owner);
     EnumChildWindows(dialog, PrintChild, 0);
     fflush(stdout);
     return 0;
@@ -146,12 +180,12 @@ static int AnswerDialog(const char *caption, DWORD timeoutMs)
 }
 
 static void CALLBACK PrintCreated(HWINEVENTHOOK hook, DWORD event, HWND window, LONG objectId,
-                               LONG childId, DWORD threadId, DWORD eventTime)
+                                  LONG childId, DWORD threadId, DWORD eventTime)
 {
     (void)hook; (void)event; (void)childId; (void)threadId; (void)eventTime;
     if (objectId != OBJID_WINDOW || !window || GetAncestor(window, GA_ROOT) != window)
         return;
-    PrintWindowLine(window);
+    PrintWindowLine("created", window);
     fflush(stdout);
 }
 
@@ -186,7 +220,7 @@ static int PrintDisplayMode(void)
     mode.dmSize = sizeof mode;
     if (!EnumDisplaySettingsA(NULL, ENUM_CURRENT_SETTINGS, &mode))
         return 1;
-    printf("%lux%lux%lu\t%dx%d\n", mode.dmPelsWidth, mode.dmPelsHeight, mode.dmBitsPerPel,
+    printf("mode\t%lu\t%lu\t%lu\t%d\t%d\n", mode.dmPelsWidth, mode.dmPelsHeight, mode.dmBitsPerPel,
            GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
     fflush(stdout);
     return 0;
@@ -225,7 +259,7 @@ static int TakeActivation(DWORD holdMs)
         }
         Sleep(10);
     }
-    printf("%d\n", GetForegroundWindow() == window ? 1 : 0);
+    printf("foreground\t%d\n", GetForegroundWindow() == window ? 1 : 0);
     fflush(stdout);
     DestroyWindow(window);
     return 0;
