@@ -28,6 +28,8 @@ DWORD MonotonicTick() {
   return static_cast<DWORD>(milliseconds);
 }
 
+DWORD CurrentTick() { return Fake().inUse ? Fake().tick : MonotonicTick(); }
+
 void SetFakeTick(DWORD tick) {
   Fake().inUse = true;
   Fake().tick = tick;

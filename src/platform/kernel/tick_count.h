@@ -10,7 +10,12 @@ namespace platform {
 // readings taken as an unsigned 32-bit subtraction is the time between them.
 DWORD MonotonicTick();
 
-// From now on GetTickCount returns tick until it is set or advanced again.
+// The tick GetTickCount would give now, without counting as a read of the
+// program's (the layer's own time stamps, such as MSG::time, use it).
+DWORD CurrentTick();
+
+// From now on GetTickCount returns tick (moved on by the step per read, if
+// one is set) until it is set or advanced again.
 void SetFakeTick(DWORD tick);
 // Moves the fake clock on by milliseconds, wrapping at 2^32. With the real
 // clock in use, the fake one starts from the real reading.
@@ -19,8 +24,8 @@ void AdvanceFakeTick(DWORD milliseconds);
 // each read sees a later tick than the one before (0: it stands still). With
 // the real clock in use, the fake one starts from the real reading.
 void SetFakeTickStepPerRead(DWORD milliseconds);
-// GetTickCount follows the monotonic clock again, standing still when set
-// (a fresh process's state).
+// GetTickCount follows the monotonic clock again and the step per read is
+// dropped (a fresh process's state).
 void UseRealTick();
 bool FakeTickInUse();
 

@@ -7,6 +7,7 @@
 
 #include "host/host.h"
 #include "kernel/call_log.h"
+#include "kernel/tick_count.h"
 #include "user/input_translation.h"
 #include "user/window_table.h"
 
@@ -44,7 +45,7 @@ QueuedMessage MakeMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
   queued.message.message = message;
   queued.message.wParam = wParam;
   queued.message.lParam = lParam;
-  queued.message.time = GetTickCount();
+  queued.message.time = CurrentTick();
   queued.message.pt = PointerPosition();
   queued.serial = Queue().nextSerial++;
   return queued;
@@ -84,7 +85,7 @@ bool TakeMessage(MSG& out, HWND filter, UINT first, UINT last, bool remove) {
   MSG quit{};
   quit.message = WM_QUIT;
   quit.wParam = static_cast<WPARAM>(queue.exitCode);
-  quit.time = GetTickCount();
+  quit.time = CurrentTick();
   quit.pt = PointerPosition();
   const bool quitWanted = queue.quitPosted && Matches(quit, filter, first, last);
   MarkAllSeen();

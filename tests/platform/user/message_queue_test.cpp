@@ -133,6 +133,17 @@ TEST_F(MessageQueueTest, AProgramThatWaitsForeverFailsTheTestInsteadOfHanging) {
   EXPECT_THROW(GetMessageA(&message, nullptr, 0, 0), std::runtime_error);
 }
 
+TEST_F(MessageQueueTest, MessagesAreStampedWithoutReadingTheProgramsClock) {
+  CreateActiveWindow();
+  platform::testing::SetTick(500);
+  platform::testing::SetTickStepPerRead(1);
+  KeyDown('A');
+  MSG message{};
+  ASSERT_EQ(PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE), TRUE);
+  EXPECT_EQ(message.time, 500u);
+  EXPECT_EQ(GetTickCount(), 500u) << "the stamp took no step of the program's clock";
+}
+
 TEST_F(MessageQueueTest, DispatchCallsTheProcedureAndGivesItsAnswer) {
   HWND window = CreateActiveWindow();
   TheRecorder().reaction = [](HWND, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
