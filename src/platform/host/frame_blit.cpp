@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 namespace platform::sdl {
 namespace {
@@ -11,28 +10,28 @@ std::uint32_t* Row(std::uint32_t* base, int pitch, int y) {
   return reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::uint8_t*>(base) + std::ptrdiff_t{y} * pitch);
 }
 
-void ConvertRow(const std::uint8_t* source, int count, const std::uint32_t table[256], std::uint32_t* dest) {
-  for (int x = 0; x < count; ++x) dest[x] = table[source[x]];
-}
-
 }  // namespace
 
-void BlitIndexedFrame(const std::uint8_t* indices, int width, int height, int pitch,
-                      const std::uint32_t table[256], std::uint32_t* dest, int destPitch,
-                      const FrameRect& rect) {
+void BlitIndexedFrame(const std::uint8_t* indices, int width, int height, int pitch, const PALETTEENTRY* palette,
+                      PaletteConverter& converter, std::uint32_t* dest, int destPitch, const FrameRect& rect,
+                      std::vector<std::uint32_t>& scratch) {
   if (width <= 0 || height <= 0 || rect.width <= 0 || rect.height <= 0) return;
+  if (rect.width == width && rect.height == height) {
+    // The common case: straight into the window's pixels.
+    converter.Convert(indices, width, height, pitch, palette, Row(dest, destPitch, rect.y) + rect.x, destPitch);
+    return;
+  }
+  scratch.resize(static_cast<std::size_t>(width) * height);
+  converter.Convert(indices, width, height, pitch, palette, scratch.data(),
+                    width * static_cast<int>(sizeof(std::uint32_t)));
   const bool wholeFactor = rect.width % width == 0 && rect.height % height == 0 &&
                            rect.width / width == rect.height / height;
   if (wholeFactor) {
     const int factor = rect.width / width;
     for (int y = 0; y < height; ++y) {
-      const std::uint8_t* source = indices + std::ptrdiff_t{y} * pitch;
+      const std::uint32_t* source = scratch.data() + std::ptrdiff_t{y} * width;
       std::uint32_t* first = Row(dest, destPitch, rect.y + y * factor) + rect.x;
-      if (factor == 1) {
-        ConvertRow(source, width, table, first);
-        continue;
-      }
-      for (int x = 0; x < width; ++x) std::fill_n(first + x * factor, factor, table[source[x]]);
+      for (int x = 0; x < width; ++x) std::fill_n(first + x * factor, factor, source[x]);
       for (int repeat = 1; repeat < factor; ++repeat)
         std::memcpy(Row(dest, destPitch, rect.y + y * factor + repeat) + rect.x, first,
                     sizeof(std::uint32_t) * rect.width);
@@ -40,13 +39,12 @@ void BlitIndexedFrame(const std::uint8_t* indices, int width, int height, int pi
     return;
   }
   std::vector<int> sourceColumn(rect.width);
-  for (int x = 0; x < rect.width; ++x)
-    sourceColumn[x] = static_cast<int>(std::int64_t{x} * width / rect.width);
+  for (int x = 0; x < rect.width; ++x) sourceColumn[x] = static_cast<int>(std::int64_t{x} * width / rect.width);
   for (int y = 0; y < rect.height; ++y) {
     const int sourceY = static_cast<int>(std::int64_t{y} * height / rect.height);
-    const std::uint8_t* source = indices + std::ptrdiff_t{sourceY} * pitch;
+    const std::uint32_t* source = scratch.data() + std::ptrdiff_t{sourceY} * width;
     std::uint32_t* out = Row(dest, destPitch, rect.y + y) + rect.x;
-    for (int x = 0; x < rect.width; ++x) out[x] = table[source[sourceColumn[x]]];
+    for (int x = 0; x < rect.width; ++x) out[x] = source[sourceColumn[x]];
   }
 }
 

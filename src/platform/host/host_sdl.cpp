@@ -74,8 +74,6 @@ class SdlHost final : public Host {
     int width = 0;
     int height = 0;
     bool leaveFullscreen = false;
-    std::vector<std::uint8_t> frame;  // the last frame presented, packed rows
-    std::array<PALETTEENTRY, 256> palette{};
     // The window surface whose bars are already black.
     SDL_Surface* barsSurface = nullptr;
     int barsWidth = 0;
@@ -88,9 +86,8 @@ class SdlHost final : public Host {
   void Gather();
   void Handle(const SDL_Event& event);
   void SleepForInput();
-  void Repaint(std::uint32_t window);
+  void OnExposedOrResized(const SDL_WindowEvent& event);
   void Fill(Window& window, COLORREF color);
-  void DrawFrame(Window& window, bool wholeWindow);
 
   Video video_ = Video::NotStarted;
   std::map<std::uint32_t, Window> windows_;
@@ -99,6 +96,9 @@ class SdlHost final : public Host {
   sdl::WindowDirectory directory_;
   sdl::X11Connection x11_;
   Exclusive exclusive_;
+  std::unique_ptr<PaletteConverter> converter_;  // for the window's pixel format
+  Uint32 converterFormat_ = SDL_PIXELFORMAT_UNKNOWN;
+  std::vector<std::uint32_t> scratch_;
   std::int64_t refreshOrigin_ = sdl::MonotonicNowNs();
   std::int64_t refreshPeriod_ = sdl::RefreshPeriodNs(0);
 };
@@ -212,7 +212,7 @@ void SdlHost::SetCursorVisible(bool visible) {
 void SdlHost::Handle(const SDL_Event& event) {
   if (event.type == SDL_WINDOWEVENT &&
       (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)) {
-    Repaint(event.window.windowID);
+    OnExposedOrResized(event.window);
   }
   translator_.Translate(event, pending_);
 }
@@ -309,14 +309,14 @@ bool SdlHost::EnterExclusiveMode(std::uint32_t window, int width, int height) {
   exclusive_.width = width;
   exclusive_.height = height;
   exclusive_.leaveFullscreen = !fullscreen && !found->createdFullscreen;
-  exclusive_.frame.assign(static_cast<std::size_t>(width) * height, 0);
 
   SDL_DisplayMode mode{};
   const int display = SDL_GetWindowDisplayIndex(found->sdl);
   refreshPeriod_ = sdl::RefreshPeriodNs(
       display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0);
   refreshOrigin_ = sdl::MonotonicNowNs();
-  DrawFrame(*found, true);
+  // Black until the first frame comes.
+  Fill(*found, RGB(0, 0, 0));
   return true;
 }
 
@@ -336,43 +336,38 @@ void SdlHost::Present(const std::uint8_t* indices, int width, int height, int pi
   Window* found = Find(exclusive_.window);
   if (found == nullptr || indices == nullptr || palette == nullptr) return;
   if (width != exclusive_.width || height != exclusive_.height || pitch < width) return;
-  for (int y = 0; y < height; ++y)
-    std::copy_n(indices + std::ptrdiff_t{y} * pitch, width, exclusive_.frame.data() + std::ptrdiff_t{y} * width);
-  std::copy_n(palette, exclusive_.palette.size(), exclusive_.palette.data());
-  DrawFrame(*found, false);
-}
-
-void SdlHost::DrawFrame(Window& window, bool wholeWindow) {
-  SDL_Surface* surface = SDL_GetWindowSurface(window.sdl);
+  SDL_Surface* surface = SDL_GetWindowSurface(found->sdl);
   if (surface == nullptr) return;
-  const FrameRect rect = sdl::FrameDestination(exclusive_.width, exclusive_.height, surface->w, surface->h);
+  const FrameRect rect = sdl::FrameDestination(width, height, surface->w, surface->h);
   if (rect.width == 0) return;
-  const bool barsStale = surface != exclusive_.barsSurface || surface->w != exclusive_.barsWidth ||
-                         surface->h != exclusive_.barsHeight;
-  wholeWindow = wholeWindow || barsStale;
+  // A new window surface (the window changed size) has no black bars yet.
+  const bool wholeWindow = surface != exclusive_.barsSurface || surface->w != exclusive_.barsWidth ||
+                           surface->h != exclusive_.barsHeight;
   SDL_Rect target{rect.x, rect.y, rect.width, rect.height};
 
-  if (surface->format->BytesPerPixel == 4) {
-    std::uint32_t table[256];
-    for (std::size_t i = 0; i < 256; ++i) {
-      const PALETTEENTRY& entry = exclusive_.palette[i];
-      table[i] = SDL_MapRGB(surface->format, entry.peRed, entry.peGreen, entry.peBlue);
+  const SDL_PixelFormat& format = *surface->format;
+  if (format.BytesPerPixel == 4 && format.Rloss == 0 && format.Gloss == 0 && format.Bloss == 0) {
+    if (converter_ == nullptr || converterFormat_ != format.format) {
+      // Unused bits stay 0; an alpha channel is opaque.
+      converter_ = std::make_unique<PaletteConverter>(
+          PixelLayout32{format.Rshift, format.Gshift, format.Bshift, format.Amask});
+      converterFormat_ = format.format;
     }
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
     auto* pixels = static_cast<std::uint32_t*>(surface->pixels);
-    if (wholeWindow) sdl::FillPixels(pixels, surface->pitch, {0, 0, surface->w, surface->h}, SDL_MapRGB(surface->format, 0, 0, 0));
-    sdl::BlitIndexedFrame(exclusive_.frame.data(), exclusive_.width, exclusive_.height, exclusive_.width, table,
-                          pixels, surface->pitch, rect);
+    if (wholeWindow)
+      sdl::FillPixels(pixels, surface->pitch, {0, 0, surface->w, surface->h}, SDL_MapRGB(&format, 0, 0, 0));
+    sdl::BlitIndexedFrame(indices, width, height, pitch, palette, *converter_, pixels, surface->pitch, rect,
+                          scratch_);
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   } else {
-    // Other pixel depths: let SDL convert and scale an 8-bit surface.
-    SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(exclusive_.frame.data(), exclusive_.width,
-                                                            exclusive_.height, 8, exclusive_.width,
-                                                            SDL_PIXELFORMAT_INDEX8);
+    // Other pixel depths: SDL converts and scales an 8-bit surface over the
+    // frame (SDL only reads it).
+    SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(indices), width, height, 8,
+                                                            pitch, SDL_PIXELFORMAT_INDEX8);
     if (frame == nullptr) return;
     SDL_Color colors[256];
-    for (std::size_t i = 0; i < 256; ++i)
-      colors[i] = {exclusive_.palette[i].peRed, exclusive_.palette[i].peGreen, exclusive_.palette[i].peBlue, 255};
+    for (std::size_t i = 0; i < 256; ++i) colors[i] = {palette[i].peRed, palette[i].peGreen, palette[i].peBlue, 255};
     SDL_SetPaletteColors(frame->format->palette, colors, 0, 256);
     if (wholeWindow) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
     SDL_BlitScaled(frame, nullptr, surface, &target);
@@ -382,9 +377,9 @@ void SdlHost::DrawFrame(Window& window, bool wholeWindow) {
   exclusive_.barsWidth = surface->w;
   exclusive_.barsHeight = surface->h;
   if (wholeWindow) {
-    SDL_UpdateWindowSurface(window.sdl);
+    SDL_UpdateWindowSurface(found->sdl);
   } else {
-    SDL_UpdateWindowSurfaceRects(window.sdl, &target, 1);
+    SDL_UpdateWindowSurfaceRects(found->sdl, &target, 1);
   }
 }
 
@@ -395,11 +390,14 @@ void SdlHost::Fill(Window& window, COLORREF color) {
   SDL_UpdateWindowSurface(window.sdl);
 }
 
-void SdlHost::Repaint(std::uint32_t window) {
-  Window* found = Find(window);
+void SdlHost::OnExposedOrResized(const SDL_WindowEvent& event) {
+  Window* found = Find(event.windowID);
   if (found == nullptr) return;
-  if (exclusive_.window == window) {
-    DrawFrame(*found, true);
+  if (event.event == SDL_WINDOWEVENT_EXPOSED) {
+    // The window's pixels are still ours: show them again.
+    if (SDL_GetWindowSurface(found->sdl) != nullptr) SDL_UpdateWindowSurface(found->sdl);
+  } else if (exclusive_.window == event.windowID) {
+    Fill(*found, RGB(0, 0, 0));  // the next frame is drawn on the new size
   } else if (found->painted) {
     Fill(*found, found->background);
   }

@@ -22,7 +22,8 @@ class BlitTest : public ::testing::Test {
     frame.assign(kPitch * kHeight, 0xFF);
     for (int y = 0; y < kHeight; ++y)
       for (int x = 0; x < kWidth; ++x) frame[y * kPitch + x] = static_cast<std::uint8_t>(y * kWidth + x);
-    for (int i = 0; i < 256; ++i) table[i] = 0x01000000u * static_cast<std::uint32_t>(i) + 0x00ABCDu;
+    for (int i = 0; i < 256; ++i)
+      palette[i] = {static_cast<BYTE>(i), 0xAB, static_cast<BYTE>(255 - i), 0};
   }
 
   void MakeDest(int width, int height) {
@@ -31,20 +32,26 @@ class BlitTest : public ::testing::Test {
     dest.assign(static_cast<std::size_t>(destStride) * height, kUntouched);
   }
   std::uint32_t At(int x, int y) const { return dest[static_cast<std::size_t>(y) * destStride + x]; }
-  std::uint32_t Expect(int frameX, int frameY) const { return table[frameY * kWidth + frameX]; }
+  std::uint32_t Expect(int frameX, int frameY) const {
+    return PackPixel(palette[frameY * kWidth + frameX], layout);
+  }
   void Blit(const FrameRect& rect) {
-    BlitIndexedFrame(frame.data(), kWidth, kHeight, kPitch, table, dest.data(),
-                     destStride * static_cast<int>(sizeof(std::uint32_t)), rect);
+    BlitIndexedFrame(frame.data(), kWidth, kHeight, kPitch, palette, converter, dest.data(),
+                     destStride * static_cast<int>(sizeof(std::uint32_t)), rect, scratch);
   }
 
+  // A layout other than the converter's default, as a window may have.
+  const PixelLayout32 layout{0, 8, 16, 0};
+  PaletteConverter converter{layout};
+  std::vector<std::uint32_t> scratch;
   std::vector<std::uint8_t> frame;
-  std::uint32_t table[256];
+  PALETTEENTRY palette[256];
   std::vector<std::uint32_t> dest;
   int destWidth = 0;
   int destStride = 0;
 };
 
-TEST_F(BlitTest, SameSizeConvertsEveryPixelThroughTheTable) {
+TEST_F(BlitTest, SameSizeConvertsEveryPixelThroughThePalette) {
   MakeDest(6, 5);
   Blit({1, 1, kWidth, kHeight});
   for (int y = 0; y < 5; ++y)
