@@ -1,5 +1,6 @@
 #include "anim/motion.h"
 
+#include "anim/compose_frame.h"
 #include "anim/sprite_table.h"
 
 namespace {
@@ -32,4 +33,5 @@ void MoveSprites(DWORD now) {
 void UpdateFrame() {
   const DWORD now = GetTickCount();
   MoveSprites(now);
+  ComposeFrame();
 }

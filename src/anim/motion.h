@@ -16,6 +16,7 @@
 // 0 <= frame <= frameCount - 1, and lastMoveTick == now.
 void MoveSprites(DWORD now);
 
-// One rendered frame: reads the tick once and moves the sprites. Called by the main loop in every idle turn while
+// One rendered frame: reads the tick once, moves the sprites, then composes
+// and shows the frame. Called by the main loop in every idle turn while
 // active is set.
 void UpdateFrame();

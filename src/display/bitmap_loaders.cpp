@@ -66,8 +66,11 @@ void ReadFileColorTable(HFILE file, PALETTEENTRY* entries) {
   BITMAPINFOHEADER header = {};
   _lread(file, fileHeader, sizeof(fileHeader));
   _lread(file, &header, kInfoHeaderSize);
-  _lread(file, entries, kPaletteSize * sizeof(PALETTEENTRY));
-  const int count = header.biSize == kInfoHeaderSize ? ColorTableEntries(header) : 0;
+  const UINT read = _lread(file, entries, kPaletteSize * sizeof(PALETTEENTRY));
+  // Only entries the file filled are exchanged: the rest keep the default.
+  const int filled = read == static_cast<UINT>(HFILE_ERROR) ? 0 : static_cast<int>(read / sizeof(PALETTEENTRY));
+  int count = header.biSize == kInfoHeaderSize ? ColorTableEntries(header) : 0;
+  if (count > filled) count = filled;
   for (int i = 0; i < count; ++i) std::swap(entries[i].peRed, entries[i].peBlue);
 }
 

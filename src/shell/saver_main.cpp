@@ -4,6 +4,7 @@
 
 #include "anim/motion.h"
 #include "anim/sprite_table.h"
+#include "display/display_state.h"
 
 int active = 0;
 
@@ -45,6 +46,7 @@ int InitSaver(HINSTANCE instance, int showCommand) {
   HWND window = CreateSaverWindow(instance, showCommand);
   if (!window) return 0;
   InitSprites();
+  if (!SetUpDisplay(window)) return 0;
   active = 1;
   return 1;
 }

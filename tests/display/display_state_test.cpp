@@ -1,0 +1,215 @@
+// SetUpDisplay's steps and codes, ReportInitFailure's order, RestoreSurfaces'
+// outcomes and ReleaseDisplay's order.
+#include "display_fixture.h"
+
+namespace saver_test {
+namespace {
+
+class DisplayStateTest : public DisplayTest {
+ protected:
+  static bool WindowOpen(HWND window) {
+    const auto* record = pt::HostWindowRecord(window);
+    return record && record->open;
+  }
+};
+
+TEST_F(DisplayStateTest, ASuccessfulSetUpHoldsEverythingInTheSaversMode) {
+  ASSERT_EQ(SetUpDisplay(window_), 1);
+  EXPECT_NE(displayState.directDraw, nullptr);
+  EXPECT_NE(displayState.primary, nullptr);
+  EXPECT_NE(displayState.backBuffer, nullptr);
+  EXPECT_NE(displayState.palette, nullptr);
+  EXPECT_NE(displayState.spriteSheet, nullptr);
+  EXPECT_TRUE(Host().InExclusiveMode());
+  EXPECT_EQ(Host().ExclusiveWidth(), 640);
+  EXPECT_EQ(Host().ExclusiveHeight(), 480);
+  EXPECT_EQ(pt::SurfaceRoleOf(displayState.backBuffer), pt::DirectDrawSurfaceRole::BackBuffer);
+  EXPECT_TRUE(Host().MessageBoxes().empty());
+  EXPECT_EQ(active, 0) << "SetUpDisplay sets no flag";
+
+  // The palette was on the primary before the sheet was made, and the sheet
+  // is keyed on black and has been waited for.
+  const auto calls = pt::DirectDrawCalls();
+  int setPalette = -1, sheetCreated = -1, colorKey = -1, lock = -1, unlock = -1;
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    const std::string_view method = calls[i].method;
+    if (method == "SetPalette" && setPalette < 0) setPalette = static_cast<int>(i);
+    if (method == "CreateSurface" && calls[i].role == pt::DirectDrawSurfaceRole::VideoMemory) sheetCreated = static_cast<int>(i);
+    if (method == "SetColorKey") colorKey = static_cast<int>(i);
+    if (method == "Lock") lock = static_cast<int>(i);
+    if (method == "Unlock") unlock = static_cast<int>(i);
+  }
+  EXPECT_GE(setPalette, 0);
+  EXPECT_LT(setPalette, sheetCreated);
+  EXPECT_LT(sheetCreated, colorKey);
+  EXPECT_LT(colorKey, lock);
+  EXPECT_LT(lock, unlock);
+  // The display takes the sheet's colours.
+  const std::vector<std::uint8_t> file = SystemSheetFile();
+  const auto shown = pt::DisplayPaletteNow();
+  for (int i = 0; i < 256; ++i) EXPECT_EQ(shown[i].peRed, file[54 + 4 * i + 2]) << i;
+}
+
+struct FailingStep {
+  const char* name;
+  const char* method;
+  int skip;
+  int code;
+};
+
+TEST_F(DisplayStateTest, AFailedStepShowsItsCodeAfterEverythingIsGivenBack) {
+  const FailingStep steps[] = {
+      {"DirectDraw object", "DirectDrawCreate", 0, 1},
+      {"exclusive access", "SetCooperativeLevel", 0, 2},
+      {"display mode", "SetDisplayMode", 0, 3},
+      {"primary surface", "CreateSurface", 0, 4},
+      {"back buffer", "GetAttachedSurface", 0, 5},
+      {"sheet surface, both memories", "CreateSurface", 1, 6},
+  };
+  for (const FailingStep& step : steps) {
+    SCOPED_TRACE(step.name);
+    pt::ResetPlatform();
+    pt::SetFramePacing(false);
+    displayState = DisplayState{};
+    active = closing = mouseMoves = 0;
+    window_ = CreateSaverWindow(GetModuleHandleA(nullptr), SW_SHOWDEFAULT);
+    const std::uint32_t windowId = pt::HostWindowRecord(window_)->id;
+    pt::ClearCallLog();
+    pt::AnswerDirectDrawCall(step.method, E_FAIL, step.code == 6 ? 2 : 1, step.skip);
+
+    EXPECT_EQ(SetUpDisplay(window_), 0);
+
+    ASSERT_EQ(Host().MessageBoxes().size(), 1u);
+    const auto& box = Host().MessageBoxes()[0];
+    EXPECT_EQ(box.text, "DirectDraw Initializaition Failed!\nError Code is " + std::to_string(step.code));
+    EXPECT_EQ(box.caption, "DirectX Quorvalin");
+    EXPECT_EQ(box.style, static_cast<UINT>(MB_OK));
+    EXPECT_EQ(box.owner, windowId) << "owned by the saver window";
+
+    // Released before the box, the window destroyed after it.
+    const int box_at = LogPosition("MessageBoxA");
+    const int destroyed_at = LogPosition("DestroyWindow");
+    const int released_at = LogPosition("Release(DirectDraw)");
+    if (step.code > 1) {
+      EXPECT_GE(released_at, 0);
+      EXPECT_LT(released_at, box_at);
+    }
+    EXPECT_LT(box_at, destroyed_at);
+    EXPECT_FALSE(WindowOpen(window_));
+    EXPECT_EQ(pt::LiveDirectDrawObjects(), 0);
+    EXPECT_FALSE(Host().InExclusiveMode());
+    EXPECT_EQ(displayState.directDraw, nullptr);
+    EXPECT_EQ(displayState.primary, nullptr);
+    EXPECT_EQ(displayState.backBuffer, nullptr);
+    EXPECT_EQ(displayState.palette, nullptr);
+    EXPECT_EQ(displayState.spriteSheet, nullptr);
+    // The destruction showed the cursor again and posted the quit message.
+    EXPECT_EQ(pt::CursorDisplayCount(), 0);
+    EXPECT_EQ(pt::DispatchWaitingMessages(), 0);
+  }
+}
+
+TEST_F(DisplayStateTest, NoBitmapAtAllIsCodeSixWithThePaletteReleasedToo) {
+  pt::ClearProgramResources();
+  EXPECT_EQ(SetUpDisplay(window_), 0);
+  ASSERT_EQ(Host().MessageBoxes().size(), 1u);
+  EXPECT_EQ(Host().MessageBoxes()[0].text, "DirectDraw Initializaition Failed!\nError Code is 6");
+  const int paletteReleased = LogPosition("Release(palette)");
+  EXPECT_GE(paletteReleased, 0) << "the default palette was made and attached";
+  EXPECT_LT(paletteReleased, LogPosition("MessageBoxA"));
+  EXPECT_EQ(pt::LivePalettes(), 0);
+}
+
+TEST_F(DisplayStateTest, WithoutAPaletteTheSetUpStillSucceeds) {
+  pt::AnswerDirectDrawCall("CreatePalette", DDERR_OUTOFMEMORY);
+  EXPECT_EQ(SetUpDisplay(window_), 1);
+  EXPECT_EQ(displayState.palette, nullptr);
+  EXPECT_NE(displayState.spriteSheet, nullptr);
+  EXPECT_TRUE(pt::DirectDrawCalls("SetPalette").empty());
+  EXPECT_TRUE(Host().MessageBoxes().empty());
+}
+
+TEST_F(DisplayStateTest, TheSaverExitsWithZeroAfterAFailedSetUp) {
+  pt::ResetPlatform();  // no saver window yet
+  pt::SetFramePacing(false);
+  pt::AnswerDirectDrawCall("SetDisplayMode", DDERR_INVALIDMODE);
+  std::string tail = "/s";
+  EXPECT_EQ(WinMain(GetModuleHandleA(nullptr), nullptr, tail.data(), SW_SHOWDEFAULT), 0);
+  ASSERT_EQ(Host().MessageBoxes().size(), 1u);
+  EXPECT_EQ(Host().MessageBoxes()[0].text, "DirectDraw Initializaition Failed!\nError Code is 3");
+  EXPECT_EQ(active, 0);
+  EXPECT_EQ(pt::CursorDisplayCount(), 0);
+}
+
+TEST_F(DisplayStateTest, ReleaseGoesInOrderAndIsSafeToRepeat) {
+  ReleaseDisplay();  // before any set-up: nothing
+  EXPECT_TRUE(pt::DirectDrawCalls().empty());
+  ASSERT_EQ(SetUpDisplay(window_), 1);
+  pt::ClearCallLog();
+  ReleaseDisplay();
+  std::vector<std::string> releases;
+  for (const std::string& entry : pt::CallLog())
+    if (entry.rfind("Release(", 0) == 0) releases.push_back(entry.substr(0, entry.find(')') + 1));
+  EXPECT_EQ(releases, (std::vector<std::string>{"Release(primary)", "Release(video memory)", "Release(palette)",
+                                                "Release(DirectDraw)"}));
+  EXPECT_EQ(pt::LiveDirectDrawObjects(), 0);
+  EXPECT_FALSE(Host().InExclusiveMode()) << "the desktop is given back";
+  EXPECT_EQ(displayState.backBuffer, nullptr);
+  pt::ClearCallLog();
+  ReleaseDisplay();
+  EXPECT_TRUE(pt::CallLog().empty());
+}
+
+struct RestoreCase {
+  const char* name;
+  int failingRestore;  // 0: none; 1: the primary's; 2: the sheet's
+  bool bitmapGone;
+  HRESULT expected;
+  std::size_t restores;
+};
+
+TEST_F(DisplayStateTest, RestoreSurfacesReportsTheFirstFailedRestore) {
+  const RestoreCase cases[] = {
+      {"both restored, sheet reloaded", 0, false, DD_OK, 3},
+      {"the primary cannot be restored yet", 1, false, DDERR_WRONGMODE, 1},
+      {"the sheet cannot be restored", 2, false, DDERR_WRONGMODE, 2},
+      {"restored, but the bitmap is gone", 0, true, DD_OK, 2},
+  };
+  for (const RestoreCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    pt::ResetPlatform();
+    pt::SetFramePacing(false);
+    displayState = DisplayState{};
+    closing = 0;
+    window_ = CreateSaverWindow(GetModuleHandleA(nullptr), SW_SHOWDEFAULT);
+    ASSERT_EQ(SetUpDisplay(window_), 1);
+    if (c.bitmapGone) pt::ClearProgramResources();
+    if (c.failingRestore) pt::AnswerDirectDrawCall("Restore", DDERR_WRONGMODE, 1, c.failingRestore - 1);
+    pt::ClearDirectDrawCalls();
+    EXPECT_EQ(RestoreSurfaces(), c.expected);
+    const auto restores = pt::DirectDrawCalls("Restore");
+    EXPECT_EQ(restores.size(), c.restores);
+    if (!restores.empty()) {
+      EXPECT_EQ(restores[0].surface, pt::SurfaceIdOf(displayState.primary));
+    }
+    EXPECT_TRUE(pt::DirectDrawCalls("SetPalette").empty()) << "the palette is not set again";
+    EXPECT_TRUE(pt::DirectDrawCalls("SetColorKey").empty()) << "nor the colour key";
+    ReleaseDisplay();
+  }
+}
+
+TEST_F(DisplayStateTest, AfterARealLossTheSheetsPictureComesBack) {
+  ASSERT_EQ(SetUpDisplay(window_), 1);
+  const auto before = pt::SurfaceFrame(displayState.spriteSheet);
+  ASSERT_TRUE(before.has_value());
+  pt::LoseDisplay();
+  EXPECT_NE(RestoreSurfaces(), DD_OK) << "not while the display is away";
+  pt::BringDisplayBack();
+  EXPECT_EQ(RestoreSurfaces(), DD_OK);
+  const auto after = pt::SurfaceFrame(displayState.spriteSheet);
+  ASSERT_TRUE(after.has_value());
+  EXPECT_EQ(after->indices, before->indices);
+}
+
+}  // namespace
+}  // namespace saver_test
