@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <map>
 #include <vector>
@@ -30,7 +31,8 @@ constexpr int kWaitSafetyNetMs = 250;
 
 class SdlHost final : public Host {
  public:
-  SdlHost() = default;
+  SdlHost()
+      : directory_(sdl::WindowDirectory::DesktopOf(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"))) {}
   ~SdlHost() override;
 
   int DesktopWidth() override { return DesktopMode().w; }

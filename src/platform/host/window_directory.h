@@ -1,6 +1,8 @@
-// Which window classes this user's other processes have open, for FindWindowA
-// across processes. Each announced class is an abstract-namespace Unix socket
-// named from the user id and the class, listened on while announced:
+// Which window classes this user's other processes have open on the same
+// desktop, for FindWindowA across processes. Each announced class is an
+// abstract-namespace Unix socket named from the user id, the desktop (the X
+// display; programs on another display are on another desktop, as on the
+// platform) and the class, listened on while announced:
 //
 // - nothing lives in the file system, so nothing is left behind: the kernel
 //   drops the name when the socket closes, however the process ends (a saver
@@ -21,9 +23,9 @@ namespace platform::sdl {
 
 class WindowDirectory {
  public:
-  // namePrefix keeps tests apart from real programs; the program uses the
-  // default.
-  explicit WindowDirectory(std::string namePrefix = "quorvalin-window");
+  // desktop names the desktop whose windows are listed (DesktopOf);
+  // namePrefix keeps tests apart from real programs, which use the default.
+  explicit WindowDirectory(std::string desktop, std::string namePrefix = "quorvalin-window");
   ~WindowDirectory();
   WindowDirectory(const WindowDirectory&) = delete;
   WindowDirectory& operator=(const WindowDirectory&) = delete;
@@ -44,15 +46,24 @@ class WindowDirectory {
   std::vector<int> ListeningSockets() const;
 
   // The abstract socket name (without its leading zero byte) for a class:
-  // "<prefix>-<uid>-<class>", with over-long class names shortened and
-  // completed by a hash of the whole name so the result fits an address.
-  static std::string SocketName(const std::string& prefix, unsigned uid, const std::string& className);
+  // "<prefix>/<uid>/<desktop>/<class>", shortened when too long and then
+  // completed by a hash of the whole name, so that it fits an address.
+  static std::string SocketName(const std::string& prefix, unsigned uid, const std::string& desktop,
+                                const std::string& className);
+
+  // The desktop of an X display name (DISPLAY) or, without one, of a
+  // Wayland display (WAYLAND_DISPLAY): the display without its screen number
+  // (":1.0" and ":1" are one desktop); "" when there is neither.
+  static std::string DesktopOf(const char* xDisplay, const char* waylandDisplay);
 
  private:
   struct Listing {
     int socket = -1;
     int count = 0;
   };
+  std::string Name(const std::string& className) const;
+
+  std::string desktop_;
   std::string prefix_;
   std::map<std::string, Listing> listings_;
 };

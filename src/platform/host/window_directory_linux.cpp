@@ -35,20 +35,37 @@ socklen_t AbstractAddress(const std::string& name, sockaddr_un& address) {
 
 }  // namespace
 
-WindowDirectory::WindowDirectory(std::string namePrefix) : prefix_(std::move(namePrefix)) {}
+WindowDirectory::WindowDirectory(std::string desktop, std::string namePrefix)
+    : desktop_(std::move(desktop)), prefix_(std::move(namePrefix)) {}
 
 WindowDirectory::~WindowDirectory() {
   for (auto& [name, listing] : listings_) close(listing.socket);
 }
 
-std::string WindowDirectory::SocketName(const std::string& prefix, unsigned uid,
+std::string WindowDirectory::SocketName(const std::string& prefix, unsigned uid, const std::string& desktop,
                                         const std::string& className) {
-  std::string name = prefix + "-" + std::to_string(uid) + "-" + className;
+  std::string name = prefix + "/" + std::to_string(uid) + "/" + desktop + "/" + className;
   if (name.size() <= kMaxNameBytes) return name;
   char hash[20];
-  std::snprintf(hash, sizeof hash, "#%016llx", static_cast<unsigned long long>(Fnv1a(className)));
+  std::snprintf(hash, sizeof hash, "#%016llx", static_cast<unsigned long long>(Fnv1a(name)));
   name.resize(kMaxNameBytes - std::strlen(hash));
   return name + hash;
+}
+
+std::string WindowDirectory::DesktopOf(const char* xDisplay, const char* waylandDisplay) {
+  if (xDisplay != nullptr && *xDisplay != '\0') {
+    std::string display = xDisplay;
+    const std::size_t colon = display.rfind(':');
+    const std::size_t dot = display.find('.', colon == std::string::npos ? 0 : colon);
+    if (colon != std::string::npos && dot != std::string::npos) display.resize(dot);
+    return display;
+  }
+  if (waylandDisplay != nullptr && *waylandDisplay != '\0') return std::string("wayland:") + waylandDisplay;
+  return "";
+}
+
+std::string WindowDirectory::Name(const std::string& className) const {
+  return SocketName(prefix_, geteuid(), desktop_, className);
 }
 
 bool WindowDirectory::Announce(const std::string& className) {
@@ -62,7 +79,7 @@ bool WindowDirectory::Announce(const std::string& className) {
   const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (listener < 0) return false;
   sockaddr_un address;
-  const socklen_t length = AbstractAddress(SocketName(prefix_, geteuid(), className), address);
+  const socklen_t length = AbstractAddress(Name(className), address);
   if (bind(listener, reinterpret_cast<const sockaddr*>(&address), length) != 0 ||
       listen(listener, SOMAXCONN) != 0) {
     close(listener);
@@ -86,7 +103,7 @@ bool WindowDirectory::ListedElsewhere(const std::string& className) const {
   const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (probe < 0) return false;
   sockaddr_un address;
-  const socklen_t length = AbstractAddress(SocketName(prefix_, geteuid(), className), address);
+  const socklen_t length = AbstractAddress(Name(className), address);
   bool listed = false;
   // A Unix stream connect completes at once once the listener has queued it
   // (no listener: ECONNREFUSED; a full backlog: EAGAIN, which proves nothing

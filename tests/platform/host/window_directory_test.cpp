@@ -20,10 +20,11 @@ namespace {
 std::string TestPrefix() { return "quorvalin-test-" + std::to_string(getpid()); }
 
 constexpr const char* kClass = "DirectXScreenSaverClass";
+constexpr const char* kDesktop = ":7";
 
 TEST(WindowDirectory, ClassIsListedForOthersFromAnnounceUntilWithdraw) {
-  WindowDirectory saver(TestPrefix());
-  WindowDirectory secondStart(TestPrefix());
+  WindowDirectory saver(kDesktop, TestPrefix());
+  WindowDirectory secondStart(kDesktop, TestPrefix());
   EXPECT_FALSE(secondStart.ListedElsewhere(kClass)) << "nothing announced yet";
 
   ASSERT_TRUE(saver.Announce(kClass));
@@ -38,9 +39,9 @@ TEST(WindowDirectory, ClassIsListedForOthersFromAnnounceUntilWithdraw) {
 }
 
 TEST(WindowDirectory, AnnouncementsAreCountedAndEndWithTheDirectory) {
-  WindowDirectory other(TestPrefix());
+  WindowDirectory other(kDesktop, TestPrefix());
   {
-    WindowDirectory saver(TestPrefix());
+    WindowDirectory saver(kDesktop, TestPrefix());
     ASSERT_TRUE(saver.Announce(kClass));
     ASSERT_TRUE(saver.Announce(kClass));
     saver.Withdraw(kClass);
@@ -53,9 +54,41 @@ TEST(WindowDirectory, AnnouncementsAreCountedAndEndWithTheDirectory) {
   EXPECT_FALSE(other.ListedElsewhere(kClass)) << "destroying the directory withdraws everything";
 }
 
+TEST(WindowDirectory, WindowsOnAnotherDesktopAreNotListed) {
+  WindowDirectory saver(":1", TestPrefix());
+  WindowDirectory otherDesktop(":2", TestPrefix());
+  WindowDirectory sameDesktop(":1", TestPrefix());
+  ASSERT_TRUE(saver.Announce(kClass));
+  EXPECT_FALSE(otherDesktop.ListedElsewhere(kClass));
+  EXPECT_TRUE(otherDesktop.Announce(kClass)) << "a saver of its own may run there";
+  EXPECT_TRUE(sameDesktop.ListedElsewhere(kClass));
+}
+
+TEST(WindowDirectory, DesktopIsTheDisplayWithoutItsScreen) {
+  struct Case {
+    const char* label;
+    const char* x;
+    const char* wayland;
+    const char* desktop;
+  } const cases[] = {
+      {"local display", ":1", nullptr, ":1"},
+      {"screen number dropped", ":1.0", nullptr, ":1"},
+      {"host name kept", "localhost:10.0", nullptr, "localhost:10"},
+      {"a dot in the host name is no screen", "box.example:3", nullptr, "box.example:3"},
+      {"X wins over Wayland", ":0", "wayland-0", ":0"},
+      {"Wayland alone", nullptr, "wayland-0", "wayland:wayland-0"},
+      {"empty DISPLAY", "", "wayland-1", "wayland:wayland-1"},
+      {"neither", nullptr, nullptr, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(WindowDirectory::DesktopOf(c.x, c.wayland), c.desktop);
+  }
+}
+
 TEST(WindowDirectory, NameHeldByAnotherProcessCannotBeAnnouncedTwice) {
-  WindowDirectory first(TestPrefix());
-  WindowDirectory second(TestPrefix());
+  WindowDirectory first(kDesktop, TestPrefix());
+  WindowDirectory second(kDesktop, TestPrefix());
   ASSERT_TRUE(first.Announce(kClass));
   EXPECT_FALSE(second.Announce(kClass));
   EXPECT_TRUE(second.ListedElsewhere(kClass));
@@ -71,7 +104,7 @@ pid_t StartAnnouncer(const std::string& prefix, int& readyFd, uid_t asUser = sta
     close(ready[0]);
     if (asUser != static_cast<uid_t>(-1)) {
       // Another user's process squats the name our user would take.
-      const std::string name = WindowDirectory::SocketName(prefix, geteuid(), kClass);
+      const std::string name = WindowDirectory::SocketName(prefix, geteuid(), kDesktop, kClass);
       if (setuid(asUser) != 0) _exit(2);
       const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
       sockaddr_un address{};
@@ -82,7 +115,7 @@ pid_t StartAnnouncer(const std::string& prefix, int& readyFd, uid_t asUser = sta
           listen(listener, 16) != 0)
         _exit(3);
     } else {
-      static WindowDirectory directory(prefix);
+      static WindowDirectory directory(kDesktop, prefix);
       if (!directory.Announce(kClass)) _exit(4);
     }
     const char byte = 1;
@@ -108,7 +141,7 @@ TEST(WindowDirectory, KilledProcessLeavesNothingBehind) {
   ASSERT_GT(announcer, 0);
   ASSERT_TRUE(WaitReady(ready));
 
-  WindowDirectory later(prefix);
+  WindowDirectory later(kDesktop, prefix);
   EXPECT_TRUE(later.ListedElsewhere(kClass));
   kill(announcer, SIGKILL);
   int status = 0;
@@ -125,15 +158,15 @@ TEST(WindowDirectory, AnotherUsersSocketUnderOurNameDoesNotCount) {
   ASSERT_GT(squatter, 0);
   ASSERT_TRUE(WaitReady(ready));
 
-  WindowDirectory ours(prefix);
+  WindowDirectory ours(kDesktop, prefix);
   EXPECT_FALSE(ours.ListedElsewhere(kClass)) << "someone else's socket must not stop our saver";
   kill(squatter, SIGKILL);
   waitpid(squatter, nullptr, 0);
 }
 
 TEST(WindowDirectory, DrainingAcceptsWaitingLookups) {
-  WindowDirectory saver(TestPrefix());
-  WindowDirectory lookups(TestPrefix());
+  WindowDirectory saver(kDesktop, TestPrefix());
+  WindowDirectory lookups(kDesktop, TestPrefix());
   ASSERT_TRUE(saver.Announce(kClass));
   for (int i = 0; i < 20; ++i) ASSERT_TRUE(lookups.ListedElsewhere(kClass));
   ASSERT_EQ(saver.ListeningSockets().size(), 1u);
@@ -146,23 +179,23 @@ TEST(WindowDirectory, DrainingAcceptsWaitingLookups) {
 }
 
 TEST(WindowDirectory, ListeningSocketsAreNotInheritedByPrograms) {
-  WindowDirectory saver(TestPrefix());
+  WindowDirectory saver(kDesktop, TestPrefix());
   ASSERT_TRUE(saver.Announce(kClass));
   for (int socket : saver.ListeningSockets()) EXPECT_TRUE(fcntl(socket, F_GETFD) & FD_CLOEXEC);
 }
 
 TEST(WindowDirectory, SocketNamesFitAnAddressAndKeepLongClassesApart) {
-  EXPECT_EQ(WindowDirectory::SocketName("quorvalin-window", 1000, kClass),
-            "quorvalin-window-1000-DirectXScreenSaverClass");
+  EXPECT_EQ(WindowDirectory::SocketName("quorvalin-window", 1000, ":0", kClass),
+            "quorvalin-window/1000/:0/DirectXScreenSaverClass");
   const std::string longA(300, 'a');
   const std::string longB = longA + "b";
-  const std::string nameA = WindowDirectory::SocketName("p", 1000, longA);
-  const std::string nameB = WindowDirectory::SocketName("p", 1000, longB);
+  const std::string nameA = WindowDirectory::SocketName("p", 1000, ":0", longA);
+  const std::string nameB = WindowDirectory::SocketName("p", 1000, ":0", longB);
   EXPECT_LE(nameA.size(), sizeof(sockaddr_un{}.sun_path) - 1);
   EXPECT_NE(nameA, nameB);
 
-  WindowDirectory first(TestPrefix());
-  WindowDirectory second(TestPrefix());
+  WindowDirectory first(kDesktop, TestPrefix());
+  WindowDirectory second(kDesktop, TestPrefix());
   ASSERT_TRUE(first.Announce(longA));
   EXPECT_TRUE(second.ListedElsewhere(longA));
   EXPECT_FALSE(second.ListedElsewhere(longB));
