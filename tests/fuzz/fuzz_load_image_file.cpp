@@ -23,12 +23,12 @@ void UseBitmap(HANDLE bitmap) {
     for (int i = 0; i < 256; ++i) p[static_cast<std::size_t>(i)] = {static_cast<BYTE>(i), static_cast<BYTE>(i * 5), static_cast<BYTE>(255 - i), 0};
     return p;
   }();
-  std::vector<BYTE> pixels(48 * 32);
-  HDC surface = platform::gdi::CreateDCOverPixels({pixels.data(), 48, 32, 48, palette.data()});
+  std::vector<BYTE> pixels(16 * 12);
+  HDC surface = platform::gdi::CreateDCOverPixels({pixels.data(), 16, 12, 16, palette.data()});
   HDC memory = CreateCompatibleDC(nullptr);
   SelectObject(memory, bitmap);
-  StretchBlt(surface, 0, 0, 48, 32, memory, 0, 0, info.bmWidth, info.bmHeight, SRCCOPY);
-  StretchBlt(surface, -3, -2, 50, 40, memory, 1, 1, info.bmWidth, info.bmHeight, SRCCOPY);
+  StretchBlt(surface, 0, 0, 16, 12, memory, 0, 0, info.bmWidth, info.bmHeight, SRCCOPY);
+  StretchBlt(surface, -3, -2, 20, 17, memory, 1, 1, info.bmWidth, info.bmHeight, SRCCOPY);
   GetPixel(memory, info.bmWidth - 1, info.bmHeight - 1);
   DeleteDC(memory);
   platform::gdi::DeleteDCOverPixels(surface);

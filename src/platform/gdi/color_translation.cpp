@@ -18,19 +18,25 @@ bool PaletteAgrees(const DcPixels& source, const DcPixels& destination) {
 ColorTranslation::ColorTranslation(const DcPixels& source, const DcPixels& destination)
     : source_(source), destination_(destination) {
   if (!source.indexed()) return;
-  // Indices past the source's colour table show black, in either case.
-  const std::uint32_t black = destination.ValueForColor(RGB(0, 0, 0));
-  byIndex_.fill(black);
-  const std::size_t count = source.palette().size();
   identity_ = PaletteAgrees(source, destination);
-  for (std::size_t i = 0; i < count && i < byIndex_.size(); ++i) {
-    byIndex_[i] = identity_ ? static_cast<std::uint32_t>(i)
-                            : destination.ValueForColor(source.ColorOfValue(static_cast<std::uint32_t>(i)));
+  if (!identity_) return;
+  // Indices past the source's colour table show black.
+  const std::uint32_t black = destination.ValueForColor(RGB(0, 0, 0));
+  for (std::size_t i = 0; i < byIndex_.size(); ++i) {
+    byIndex_[i] = i < source.palette().size() ? static_cast<std::uint32_t>(i) : black;
   }
+  known_.set();
 }
 
 std::uint32_t ColorTranslation::operator()(std::uint32_t sourceValue) {
-  if (source_.indexed()) return byIndex_[sourceValue & 0xFFu];
+  if (source_.indexed()) {
+    const std::size_t index = sourceValue & 0xFFu;
+    if (!known_[index]) {
+      byIndex_[index] = destination_.ValueForColor(source_.ColorOfValue(static_cast<std::uint32_t>(index)));
+      known_[index] = true;
+    }
+    return byIndex_[index];
+  }
   const COLORREF color = source_.ColorOfValue(sourceValue);
   if (!destination_.indexed()) return destination_.ValueForColor(color);
   CacheSlot& slot = byColor_[(color ^ (color >> 12)) & 0xFFFu];

@@ -1,11 +1,12 @@
 // The mapping from a source's raw pixel values to a destination's, by
-// colour, prepared once per copy so that no pixel pays for a colour search
-// it does not need.
+// colour, kept for one copy so that each source index or colour is searched
+// for at most once, and not at all when the palettes agree.
 #pragma once
 
 #include "gdi/dc_pixels.h"
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 
 namespace platform::gdi {
@@ -31,7 +32,8 @@ class ColorTranslation {
   const DcPixels& source_;
   const DcPixels& destination_;
   bool identity_ = false;
-  std::array<std::uint32_t, 256> byIndex_{};  // indexed sources
+  std::array<std::uint32_t, 256> byIndex_{};  // indexed sources, filled as indices are met
+  std::bitset<256> known_;
   std::array<CacheSlot, 4096> byColor_{};     // direct-colour sources into an indexed destination
 };
 
