@@ -158,6 +158,14 @@ def make_template(prefix):
     return time.monotonic() - started
 
 
+def _linked(source, target):
+    try:
+        os.link(source, target)
+        return True
+    except OSError:   # another file system, or links not allowed: copy instead
+        return False
+
+
 def copy_prefix(template, destination, virtual_desktop=True):
     """Copies the template; links the files Wine only reads. Without
     virtual_desktop, the copy's default desktop is the X screen itself."""
@@ -171,11 +179,8 @@ def copy_prefix(template, destination, virtual_desktop=True):
             target = os.path.join(target_root, name)
             if os.path.islink(source):
                 os.symlink(os.readlink(source), target)
-            elif name in files:
-                if read_only:
-                    os.link(source, target)
-                else:
-                    shutil.copy2(source, target)
+            elif name in files and not (read_only and _linked(source, target)):
+                shutil.copy2(source, target)
         dirs[:] = [name for name in dirs if not os.path.islink(os.path.join(root, name))]
     if not virtual_desktop:
         _drop_virtual_desktop(os.path.join(destination, "user.reg"))
@@ -310,7 +315,8 @@ class WineSession:
 
     def __enter__(self):
         started = time.monotonic()
-        self.workdir = tempfile.mkdtemp(prefix="quorvalin-wine-")
+        # Beside the template, so that its files can be linked: same file system.
+        self.workdir = tempfile.mkdtemp(prefix="session-", dir=os.path.dirname(os.path.abspath(self.template)))
         try:
             self.prefix = os.path.join(self.workdir, "prefix")
             copy_prefix(self.template, self.prefix, self.virtual_desktop)
@@ -343,11 +349,14 @@ class WineSession:
             if time.monotonic() >= deadline:
                 raise HarnessError(f"the Wine desktop did not answer within {self.ready_timeout} s")
             time.sleep(0.2)
+        desktop_pattern = f"^{DESKTOP_NAME} - Wine desktop$"
         if self.virtual_desktop:
-            found = wait_until(lambda: self._x_windows_named(f"^{DESKTOP_NAME} - Wine desktop$"), 30)
+            found = wait_until(lambda: self._x_windows_named(desktop_pattern), 30)
             if not found:
                 raise HarnessError("no X window of the Wine virtual desktop")
             self.desktop_window = found[0]
+        elif self._x_windows_named(desktop_pattern):
+            raise HarnessError("a virtual desktop is up although the session was to run without one")
 
     def close(self):
         for program in self.programs:
