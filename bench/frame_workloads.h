@@ -1,0 +1,28 @@
+// One frame of the saver, done four ways on the same sprite table, so that
+// each can be timed (Google Benchmark) or counted (callgrind) on its own:
+//   ours         ComposeFrame on the layer: the fill, thirty keyed copies and
+//                the flip, presented through the palette into 32-bit pixels
+//   baseline     what the frame must at least cost in memory traffic: memset
+//                of the page, memcpy of the sprites' bytes, a plain lookup
+//                of every index into a 32-bit pixel
+//   sdl, sdl-rle SDL2's software blitter doing the same frame, its colour
+//                key without and with run-length encoding
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+class FrameWorkload {
+ public:
+  virtual ~FrameWorkload() = default;
+  virtual void RenderFrame() = 0;
+};
+
+// The names above; nullptr for an unknown name.
+std::unique_ptr<FrameWorkload> MakeWorkload(const std::string& name);
+std::vector<std::string> WorkloadNames();
+
+}  // namespace bench
