@@ -26,10 +26,10 @@ std::uint64_t KeyMask(std::uint64_t source, std::uint64_t keys) {
   return (zeroHigh >> 7) * 0xFF;
 }
 
-void KeyedStep8(std::uint8_t* dst, const std::uint8_t* src, std::uint64_t keys) {
+std::uint64_t KeyedBlend8(const std::uint8_t* dst, const std::uint8_t* src, std::uint64_t keys) {
   const std::uint64_t s = Load8(src);
   const std::uint64_t keep = KeyMask(s, keys);
-  Store8(dst, (Load8(dst) & keep) | (s & ~keep));
+  return (Load8(dst) & keep) | (s & ~keep);
 }
 
 void KeyedRowReference(std::uint8_t* dst, const std::uint8_t* src, int width, std::uint8_t key) {
@@ -52,12 +52,15 @@ void CopyRowsKeyedPortable(std::uint8_t* dst, std::ptrdiff_t dstPitch, const std
     return;
   }
   const std::uint64_t keys = kEveryByte * key;
+  const int tail = width - 8;
   for (int row = 0; row < height; ++row, dst += dstPitch, src += srcPitch) {
+    // The row's last 8 pixels are blended before the row is written and
+    // stored after it: where they overlap the last full step both give the
+    // same pixels, and nothing reads memory the row has just written.
+    const std::uint64_t last = KeyedBlend8(dst + tail, src + tail, keys);
     int i = 0;
-    for (; i + 8 <= width; i += 8) KeyedStep8(dst + i, src + i, keys);
-    // A keyed copy may be repeated over pixels it has already written with
-    // the same result, so the last step overlaps the one before it.
-    if (i < width) KeyedStep8(dst + width - 8, src + width - 8, keys);
+    for (; i + 8 <= width; i += 8) Store8(dst + i, KeyedBlend8(dst + i, src + i, keys));
+    if (i < width) Store8(dst + tail, last);
   }
 }
 

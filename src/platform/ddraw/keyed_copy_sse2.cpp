@@ -8,12 +8,14 @@
 namespace platform::ddraw {
 namespace {
 
-inline void KeyedStep16(std::uint8_t* dst, const std::uint8_t* src, __m128i keys) {
+inline __m128i KeyedBlend16(const std::uint8_t* dst, const std::uint8_t* src, __m128i keys) {
   const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
   const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
   const __m128i keep = _mm_cmpeq_epi8(s, keys);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_or_si128(_mm_and_si128(keep, d), _mm_andnot_si128(keep, s)));
+  return _mm_or_si128(_mm_and_si128(keep, d), _mm_andnot_si128(keep, s));
 }
+
+inline void Store16(std::uint8_t* dst, __m128i value) { _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), value); }
 
 }  // namespace
 
@@ -25,12 +27,15 @@ void CopyRowsKeyedSse2(std::uint8_t* dst, std::ptrdiff_t dstPitch, const std::ui
     return;
   }
   const __m128i keys = _mm_set1_epi8(static_cast<char>(key));
+  const int tail = width - 16;
   for (int row = 0; row < height; ++row, dst += dstPitch, src += srcPitch) {
+    // A row's last 16 pixels, blended before the row is written: where they
+    // overlap the last full step both give the same pixels, and the step
+    // needs no read of memory just written (which would stall the store).
+    const __m128i last = KeyedBlend16(dst + tail, src + tail, keys);
     int i = 0;
-    for (; i + 16 <= width; i += 16) KeyedStep16(dst + i, src + i, keys);
-    // Repeating the keyed copy over pixels already written gives the same
-    // result, so the row's tail is one more step that ends at its last pixel.
-    if (i < width) KeyedStep16(dst + width - 16, src + width - 16, keys);
+    for (; i + 16 <= width; i += 16) Store16(dst + i, KeyedBlend16(dst + i, src + i, keys));
+    if (i < width) Store16(dst + tail, last);
   }
 }
 
