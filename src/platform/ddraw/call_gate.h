@@ -55,4 +55,12 @@ class CallGate {
   std::optional<LoggedCall> logged_;
 };
 
+// QueryInterface of every object: the layer's objects are reached through
+// the interfaces DirectDraw hands out, never asked for by identity.
+inline HRESULT AnswerNoInterface(void** object) {
+  if (object == nullptr) return E_POINTER;
+  *object = nullptr;
+  return E_NOINTERFACE;
+}
+
 }  // namespace platform::ddraw

@@ -77,11 +77,7 @@ void DirectDraw::KillChildren() {
 
 HRESULT DirectDraw::QueryInterface(REFIID, void** object) {
   CallGate call("QueryInterface");
-  return call.Run([&]() -> HRESULT {
-    if (object == nullptr) return E_POINTER;
-    *object = nullptr;
-    return E_NOINTERFACE;
-  });
+  return call.Run([&] { return AnswerNoInterface(object); });
 }
 
 ULONG DirectDraw::AddRef() { return ++refs_; }

@@ -26,11 +26,7 @@ Palette* Palette::From(IDirectDrawPalette* palette) { return dynamic_cast<Palett
 
 HRESULT Palette::QueryInterface(REFIID, void** object) {
   CallGate call("QueryInterface");
-  return call.Run([&]() -> HRESULT {
-    if (object == nullptr) return E_POINTER;
-    *object = nullptr;
-    return E_NOINTERFACE;
-  });
+  return call.Run([&] { return AnswerNoInterface(object); });
 }
 
 ULONG Palette::AddRef() { return ++refs_; }

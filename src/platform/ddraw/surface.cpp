@@ -135,11 +135,7 @@ Surface* Surface::NextPage() const {
 
 HRESULT Surface::QueryInterface(REFIID, void** object) {
   CallGate call("QueryInterface", this, role_, id_);
-  return call.Run([&]() -> HRESULT {
-    if (object == nullptr) return E_POINTER;
-    *object = nullptr;
-    return E_NOINTERFACE;
-  });
+  return call.Run([&] { return AnswerNoInterface(object); });
 }
 
 ULONG Surface::AddRef() { return ++refs_; }

@@ -267,7 +267,7 @@ TEST_F(Creation, ReleasingThePrimaryFreesItsWholeChain) {
 
 TEST_F(Creation, SurfacesHoldTheirPaletteAndTheDirectDrawObjectTakesEverythingWithIt) {
   SetUpDisplay();
-  IDirectDrawSurface* sheet = MakeSurface(684, 476);
+  sheet = MakeSurface(684, 476);
   ASSERT_NE(sheet, nullptr);
   EXPECT_EQ(palette->Release(), 1u) << "the primary holds the palette";
   EXPECT_EQ(LivePalettes(), 1);
@@ -286,7 +286,7 @@ TEST_F(Creation, SurfacesHoldTheirPaletteAndTheDirectDrawObjectTakesEverythingWi
 
 TEST_F(Creation, ReleasesAndStateChangesReachTheSharedCallLogInOrder) {
   SetUpDisplay();
-  IDirectDrawSurface* sheet = MakeSurface(684, 476);
+  sheet = MakeSurface(684, 476);
   ClearCallLog();
   primary->Release();
   sheet->Release();

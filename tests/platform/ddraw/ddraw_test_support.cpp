@@ -111,6 +111,13 @@ void DirectDrawTest::SetUpDisplay() {
   ASSERT_NO_FATAL_FAILURE(AttachPalette());
 }
 
+void DirectDrawTest::SetUpDisplayAndSheet() {
+  ASSERT_NO_FATAL_FAILURE(SetUpDisplay());
+  platform::testing::SetFramePacing(false);
+  sheet = MakeSurface(684, 476);
+  ASSERT_NE(sheet, nullptr);
+}
+
 IDirectDrawSurface* DirectDrawTest::MakeSurface(DWORD width, DWORD height, DWORD caps, HRESULT* result) {
   DDSURFACEDESC desc = OffscreenDesc(width, height, caps);
   IDirectDrawSurface* surface = nullptr;

@@ -46,6 +46,9 @@ class DirectDrawTest : public ::testing::Test {
   void AttachPalette(const std::array<PALETTEENTRY, 256>& colours = DistinctColours());
   // All of the above.
   void SetUpDisplay();
+  // The display as the saver sets it up, with pacing off and a 684 x 476
+  // off-screen surface in `sheet`.
+  void SetUpDisplayAndSheet();
 
   // An off-screen surface, or nullptr (with the failure in *result).
   IDirectDrawSurface* MakeSurface(DWORD width, DWORD height, DWORD caps = DDSCAPS_OFFSCREENPLAIN,
@@ -56,6 +59,7 @@ class DirectDrawTest : public ::testing::Test {
   IDirectDrawSurface* primary = nullptr;
   IDirectDrawSurface* backBuffer = nullptr;
   IDirectDrawPalette* palette = nullptr;
+  IDirectDrawSurface* sheet = nullptr;
 };
 
 }  // namespace ddraw_test

@@ -26,10 +26,7 @@ class Drawing : public DirectDrawTest {
  protected:
   void SetUp() override {
     DirectDrawTest::SetUp();
-    SetUpDisplay();
-    SetFramePacing(false);
-    sheet = MakeSurface(684, 476);
-    ASSERT_NE(sheet, nullptr);
+    ASSERT_NO_FATAL_FAILURE(SetUpDisplayAndSheet());
     Paint(sheet, SheetPixel);
     DDCOLORKEY black{0, 0};
     ASSERT_EQ(sheet->SetColorKey(DDCKEY_SRCBLT, &black), DD_OK);
@@ -41,8 +38,6 @@ class Drawing : public DirectDrawTest {
     DDBLTFX fx = FillFx(value);
     ASSERT_EQ(backBuffer->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fx), DD_OK);
   }
-
-  IDirectDrawSurface* sheet = nullptr;
 };
 
 TEST_F(Drawing, TheFillCoversTheWholeSurfaceOrItsRectangle) {

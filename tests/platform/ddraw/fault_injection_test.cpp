@@ -15,10 +15,7 @@ class Faults : public DirectDrawTest {
  protected:
   void SetUp() override {
     DirectDrawTest::SetUp();
-    SetUpDisplay();
-    SetFramePacing(false);
-    sheet = MakeSurface(684, 476);
-    ASSERT_NE(sheet, nullptr);
+    ASSERT_NO_FATAL_FAILURE(SetUpDisplayAndSheet());
     other = MakeSurface(32, 32, DDSCAPS_SYSTEMMEMORY);
     ASSERT_NE(other, nullptr);
   }
@@ -33,7 +30,6 @@ class Faults : public DirectDrawTest {
     return answers;
   }
 
-  IDirectDrawSurface* sheet = nullptr;
   IDirectDrawSurface* other = nullptr;
 };
 

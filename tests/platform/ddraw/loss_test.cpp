@@ -49,10 +49,7 @@ class Loss : public DirectDrawTest {
  protected:
   void SetUp() override {
     DirectDrawTest::SetUp();
-    SetUpDisplay();
-    SetFramePacing(false);
-    sheet = MakeSurface(684, 476);
-    ASSERT_NE(sheet, nullptr);
+    ASSERT_NO_FATAL_FAILURE(SetUpDisplayAndSheet());
     Paint(sheet, [](int x, int y) { return static_cast<std::uint8_t>(x ^ y); });
   }
 
@@ -85,8 +82,6 @@ class Loss : public DirectDrawTest {
       if (result == DD_OK && std::string(c.name).starts_with("GetDC")) sheet->ReleaseDC(dc);
     }
   }
-
-  IDirectDrawSurface* sheet = nullptr;
 };
 
 TEST_F(Loss, EverySurfaceIsLostUntilRestoredWhateverTookTheDisplay) {

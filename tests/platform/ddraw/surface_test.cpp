@@ -80,7 +80,7 @@ TEST_F(Surfaces, OffscreenDescriptionsAreCheckedAsThePlatformChecksThem) {
 TEST_F(Surfaces, TheCardHoldsTheChainAndOneSheetAndSystemMemoryTakesTheRest) {
   SetUpDisplay();
   HRESULT result = DD_OK;
-  IDirectDrawSurface* sheet = MakeSurface(684, 476, DDSCAPS_OFFSCREENPLAIN, &result);
+  sheet = MakeSurface(684, 476, DDSCAPS_OFFSCREENPLAIN, &result);
   ASSERT_EQ(result, DD_OK) << "the default card has room for the chain and the sheet";
   MakeSurface(684, 476, DDSCAPS_OFFSCREENPLAIN, &result);
   EXPECT_EQ(result, DDERR_OUTOFVIDEOMEMORY) << "but not for a second sheet";
@@ -140,7 +140,7 @@ TEST_F(Surfaces, DescriptionsTellSizePitchFormatAndKey) {
 
 TEST_F(Surfaces, LockGivesThePixelsAndKeepsOtherUsersOut) {
   SetUpDisplay();
-  IDirectDrawSurface* sheet = MakeSurface(20, 10);
+  sheet = MakeSurface(20, 10);
   DDSURFACEDESC desc = EmptyDesc();
   ASSERT_EQ(sheet->Lock(nullptr, &desc, 0, nullptr), DD_OK);
   ASSERT_NE(desc.lpSurface, nullptr);
@@ -178,7 +178,7 @@ TEST_F(Surfaces, DeviceContextsWriteAndReadThroughTheDisplayPalette) {
   TakeExclusiveMode();
   SetMode();
   CreateChain();
-  IDirectDrawSurface* sheet = MakeSurface(16, 16);
+  sheet = MakeSurface(16, 16);
   // Before a palette is attached the display has the system palette: pure
   // red is its entry 249.
   HDC dc = nullptr;
@@ -208,7 +208,7 @@ TEST_F(Surfaces, DeviceContextsWriteAndReadThroughTheDisplayPalette) {
 
 TEST_F(Surfaces, ColourKeysAreSourceKeysOfOneValue) {
   SetUpDisplay();
-  IDirectDrawSurface* sheet = MakeSurface(8, 8);
+  sheet = MakeSurface(8, 8);
   DDCOLORKEY key{0, 0};
   struct Case {
     const char* name;
