@@ -10,8 +10,11 @@
 namespace platform::ddraw {
 
 Device& TheDevice() {
-  static Device device;
-  return device;
+  // Never destroyed: objects a program still holds when it exits (a back
+  // buffer outlived by its primary) stay reachable from here rather than
+  // being freed under it during the exit's static destruction.
+  static Device* device = new Device;
+  return *device;
 }
 
 bool DisplayAvailableNow() { return !TheDevice().displayTakenByTest && CurrentHost().DisplayAvailable(); }
