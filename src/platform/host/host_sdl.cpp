@@ -295,7 +295,11 @@ int SdlHost::ShowMessageBox(std::uint32_t owner, const char* text, const char* c
                                          event.kind == InputEvent::Kind::FocusGained;
                                 }),
                  pending_.end());
-  if (shown != 0) return 0;
+  if (shown != 0) {
+    // The platform would have shown it; say why nothing came up.
+    std::fprintf(stderr, "quorvalin: could not show a message box: %s\n", SDL_GetError());
+    return 0;
+  }
   // Closing the box by the desktop's close button answers its only button.
   return IDOK;
 }

@@ -5,7 +5,8 @@
 // The start-up calls CreateSdlHost once and installs the result. SDL itself
 // starts lazily, on the first call that needs the display; when there is no
 // display at all the host says so once on standard error, and then opens no
-// window and shows no box (OpenWindow and ShowMessageBox return 0).
+// window and shows no box (OpenWindow and ShowMessageBox return 0). A box
+// that cannot be shown on a display that exists is reported there too.
 //
 // While one of its windows is open, SIGTERM, SIGINT and SIGHUP arrive as the
 // desktop's close request (an InputEvent::CloseRequest with window 0) instead

@@ -110,7 +110,10 @@ class Desktop:
         read_end, write_end = os.pipe()
         self.xvfb_log = open(os.path.join(self.log.name, "xvfb.log"), "wb")
         self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{SCREEN_W}x{SCREEN_H}x24", "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{SCREEN_W}x{SCREEN_H}x24", "-nolisten", "tcp",
+             # The tools connect and leave all the time; a server that reset
+             # whenever the last one left would drop a program just connecting.
+             "-noreset"],
             pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=self.xvfb_log, stderr=self.xvfb_log)
         os.close(write_end)
         number = b""
@@ -143,7 +146,8 @@ class Desktop:
         result = subprocess.run(list(args), env=self.env, stdin=subprocess.DEVNULL, capture_output=True,
                                 timeout=EXIT_TIMEOUT)
         if check and result.returncode != 0:
-            raise Failure(f"{' '.join(args)} failed ({result.returncode}): {result.stderr.decode().strip()}")
+            raise Failure(f"{' '.join(args)} failed ({result.returncode}): {result.stderr.decode().strip()}; "
+                          f"{self.describe(None)}")
         return result.stdout.decode()
 
     def xdotool(self, *args):
@@ -239,8 +243,28 @@ class Desktop:
                 raise Failure(f"{process.label} ended ({process.returncode}) while waiting for {what}; "
                               f"stderr: {self.stderr_of(process)!r}")
             if time.monotonic() > deadline:
-                raise Failure(f"no {what} after {timeout} s")
+                raise Failure(f"no {what} after {timeout} s; {self.describe(process)}")
             time.sleep(0.02)
+
+    def describe(self, process):
+        """What the desktop and the program look like, for a failure message."""
+        try:
+            listing = subprocess.run(["xwininfo", "-root", "-children"], env=self.env, stdin=subprocess.DEVNULL,
+                                     capture_output=True, timeout=EXIT_TIMEOUT)
+            windows = (listing.stdout + listing.stderr).decode(errors="replace").strip()
+        except Exception as error:  # the description must not hide the failure
+            windows = f"(no window list: {error})"
+        text = f"windows on {self.display}: {windows!r}"
+        if self.xvfb.poll() is not None:
+            text += f"; Xvfb ended ({self.xvfb.returncode}): {self._xvfb_output()!r}"
+        if process is not None:
+            text += f"; {process.label} stderr: {self.stderr_of(process)!r}"
+            try:
+                with open(f"/proc/{process.pid}/wchan") as f:
+                    text += f"; waiting in {f.read().strip() or 'nothing'}"
+            except OSError:
+                pass
+        return text
 
     def wait_for_saver_window(self, process):
         def shown():

@@ -211,10 +211,11 @@ TEST_F(SdlHostTest, RefreshWaitsBlockUntilTheNextRefresh) {
   // The dummy display reports no refresh rate: 60 Hz.
   const std::uint32_t window = OpenDesktopWindow();
   ASSERT_TRUE(host->EnterExclusiveMode(window, 640, 480));
-  host->WaitForRefresh();
   const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < 3; ++i) host->WaitForRefresh();
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3 * 16))
+  // Each wait ends on a later refresh than the one before, so three waits
+  // from anywhere between two refreshes span more than two periods.
+  EXPECT_GT(std::chrono::steady_clock::now() - start, std::chrono::microseconds(2 * 16'666))
       << "three refreshes at 60 Hz";
 }
 
