@@ -24,7 +24,7 @@ BITMAP InfoOf(HBITMAP bitmap) {
 }
 
 // Every pixel of the loaded bitmap shows the colour its index (or value) has
-// in the spec.
+// in the BmpSpec it was built from.
 void ExpectColorsOf(const BmpSpec& spec, HBITMAP bitmap) {
   HDC dc = DcWith(bitmap);
   const auto colors = bmp_test::ColorsOf(spec);
