@@ -11,6 +11,7 @@
 #include "display/display_state.h"
 #include "platform_testing.h"
 #include "shell/shell.h"
+#include "support/saver_state.h"
 #include "support/test_sheet.h"
 
 namespace saver_test {
@@ -22,25 +23,12 @@ namespace pt = platform::testing;
 constexpr int kHiddenX = -114;
 constexpr int kHiddenY = -119;
 
-Sprite SpriteAt(int x, int y, int frame) {
-  Sprite sprite{};
-  sprite.x = x;
-  sprite.y = y;
-  sprite.frame = frame;
-  sprite.frameCount = kFrameCount;
-  sprite.width = kFrameWidth;
-  sprite.height = kFrameHeight;
-  sprite.framesPerRow = kFramesPerRow;
-  return sprite;
-}
-
 class ComposeFrameTest : public ::testing::Test {
  protected:
   void SetUp() override {
     pt::ResetPlatform();
     pt::SetFramePacing(false);
-    active = closing = mouseMoves = 0;
-    displayState = DisplayState{};
+    ResetSaverState();
     pt::SetProgramResources({{"QUORVALIN", TestSheetResource()}});
     window_ = CreateSaverWindow(GetModuleHandleA(nullptr), SW_SHOWDEFAULT);
     ASSERT_NE(window_, nullptr);

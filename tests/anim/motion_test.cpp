@@ -6,25 +6,19 @@
 #include "display/display_state.h"
 #include "shell/shell.h"
 #include "platform_testing.h"
+#include "support/saver_state.h"
 
 namespace {
 
 namespace pt = platform::testing;
 
 Sprite MakeSprite(int x, int y, double vx, double vy, DWORD lastMoveTick) {
-  Sprite sprite{};
-  sprite.x = x;
-  sprite.y = y;
+  Sprite sprite = saver_test::SpriteAt(x, y, 0);
   sprite.vx = vx;
   sprite.vy = vy;
   sprite.lastMoveTick = lastMoveTick;
   sprite.frameInterval = 1000000;  // no frame change unless a case sets one
   sprite.lastFrameTick = lastMoveTick;
-  sprite.frame = 0;
-  sprite.frameCount = kFrameCount;
-  sprite.width = kFrameWidth;
-  sprite.height = kFrameHeight;
-  sprite.framesPerRow = kFramesPerRow;
   return sprite;
 }
 

@@ -15,6 +15,7 @@
 #include "display/display_state.h"
 #include "platform_testing.h"
 #include "shell/shell.h"
+#include "support/saver_state.h"
 #include "support/test_sheet.h"
 
 namespace saver_test {
@@ -32,8 +33,7 @@ class DisplayTest : public ::testing::Test {
   void SetUp() override {
     pt::ResetPlatform();
     pt::SetFramePacing(false);
-    active = closing = mouseMoves = 0;
-    displayState = DisplayState{};
+    ResetSaverState();
     window_ = CreateSaverWindow(GetModuleHandleA(nullptr), SW_SHOWDEFAULT);
     ASSERT_NE(window_, nullptr);
     pt::ClearCallLog();

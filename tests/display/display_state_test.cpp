@@ -70,8 +70,7 @@ TEST_F(DisplayStateTest, AFailedStepShowsItsCodeAfterEverythingIsGivenBack) {
     SCOPED_TRACE(step.name);
     pt::ResetPlatform();
     pt::SetFramePacing(false);
-    displayState = DisplayState{};
-    active = closing = mouseMoves = 0;
+    ResetSaverState();
     window_ = CreateSaverWindow(GetModuleHandleA(nullptr), SW_SHOWDEFAULT);
     const std::uint32_t windowId = pt::HostWindowRecord(window_)->id;
     pt::ClearCallLog();
@@ -179,8 +178,7 @@ TEST_F(DisplayStateTest, RestoreSurfacesReportsTheFirstFailedRestore) {
     SCOPED_TRACE(c.name);
     pt::ResetPlatform();
     pt::SetFramePacing(false);
-    displayState = DisplayState{};
-    closing = 0;
+    ResetSaverState();
     window_ = CreateSaverWindow(GetModuleHandleA(nullptr), SW_SHOWDEFAULT);
     ASSERT_EQ(SetUpDisplay(window_), 1);
     if (c.bitmapGone) pt::ClearProgramResources();

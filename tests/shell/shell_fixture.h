@@ -14,18 +14,11 @@
 #include "display/display_state.h"
 #include "platform_testing.h"
 #include "shell/shell.h"
+#include "support/saver_state.h"
 
 namespace saver_test {
 
 namespace pt = platform::testing;
-
-inline void ResetSaverState() {
-  active = 0;
-  closing = 0;
-  mouseMoves = 0;
-  displayState = DisplayState{};
-  for (Sprite& sprite : sprites) sprite = Sprite{};
-}
 
 class SaverTest : public ::testing::Test {
  protected:
