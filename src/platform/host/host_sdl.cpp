@@ -124,6 +124,9 @@ bool SdlHost::EnsureVideo() {
   // texture in between would only add a copy (and, without a GPU, a
   // software GL stack).
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // The desktop keeps its own blanking and power saving while we run, as
+  // it does for a screen saver on the platform.
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "quorvalin: no display available: %s\n", SDL_GetError());
     video_ = Video::Unavailable;

@@ -134,6 +134,9 @@ class Desktop:
         self.env = {k: v for k, v in os.environ.items()
                     if k not in ("WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XAUTHORITY")}
         self.env["DISPLAY"] = self.display
+        # For a sanitizer build of the program; ignored otherwise.
+        self.env["LSAN_OPTIONS"] = "suppressions=" + os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                                                  "lsan_suppressions.txt") + ":print_suppressions=0"
 
     def _xvfb_output(self):
         self.xvfb_log.flush()
@@ -210,6 +213,19 @@ class Desktop:
         process.label = " ".join(["quorvalin", *args])
         self.started.append(process)
         return process
+
+    def start_other_application(self):
+        """Another program's window on the desktop (xmessage), found by its
+        instance name."""
+        process = subprocess.Popen(["xmessage", "-name", "quorvalin-e2e-other", "another application"],
+                                   env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL, start_new_session=True)
+        process.err = open(os.devnull, "w+b")
+        process.label = "xmessage"
+        self.started.append(process)
+        found = self.wait_for("the other application's window", lambda: self.tool(
+            "xdotool", "search", "--classname", "quorvalin-e2e-other", check=False).split(), process=process)
+        return int(found[0])
 
     def stderr_of(self, process):
         process.err.flush()
@@ -410,6 +426,18 @@ def case_closing_input(d, args):
         except Failure as failure:
             raise Failure(f"{label}: {failure}")
         d.wait_for("the saver window to go", lambda: not d.saver_windows())
+
+
+def case_focus_lost(d, args):
+    """Another application's window taking the focus ends the saver with 0."""
+    process = d.start()
+    window = d.wait_for_saver_window(process)
+    d.wait_for("keyboard focus", lambda: int(d.xdotool("getwindowfocus").strip() or 0) == window, process=process)
+    time.sleep(SETTLE)
+    d.expect_running(process, "taking the focus itself")
+    other = d.start_other_application()
+    d.xdotool("windowfocus", "--sync", str(other))
+    d.finish(process)
 
 
 def case_second_start(d, args):
