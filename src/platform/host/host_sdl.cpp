@@ -13,7 +13,6 @@
 #include <poll.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -416,6 +415,8 @@ void SdlHost::WaitForRefresh() {
   sdl::SleepUntil(sdl::NextRefreshAfter(refreshOrigin_, refreshPeriod_, sdl::MonotonicNowNs()));
 }
 
+// The frame goes into the window's own pixels, with no renderer whose reset
+// could take it away: only hiding or minimising loses the display.
 bool SdlHost::DisplayAvailable() {
   Window* found = Find(exclusive_.window);
   if (found == nullptr) return video_ == Video::Ready;
