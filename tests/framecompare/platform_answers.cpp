@@ -127,16 +127,30 @@ void ColorTableAnswers(DumpFile& dump, const std::string& name) {
   dump.Palette(name, table);
 }
 
+// The sheet loaded while the primary shows other colours than its own: every
+// pixel goes to the nearest colour the display has.
+void SheetAnswers(DumpFile& dump, const std::string& name) {
+  IDirectDrawSurface* sheet = CreateSurfaceFromBitmap(displayState.directDraw, "QUORVALIN", 0, 0);
+  if (!sheet) {
+    dump.Note(name + ".none", "CreateSurfaceFromBitmap gave no surface");
+    return;
+  }
+  DumpSurface(dump, name, sheet);
+  sheet->Release();
+}
+
 void MatchingAnswers(DumpFile& dump) {
   ColorTableAnswers(dump, "answers.dc-colors-display-palette");
   IDirectDrawPalette* steps = LoadPaletteFromBitmap(displayState.directDraw, nullptr);
   if (steps) {
     displayState.primary->SetPalette(steps);
     MatchAnswers(dump, "answers.match-colors-332-palette");
+    SheetAnswers(dump, "answers.sheet-332-palette");
   }
   displayState.primary->SetPalette(nullptr);
   MatchAnswers(dump, "answers.match-colors-no-palette");
   ColorTableAnswers(dump, "answers.dc-colors-no-palette");
+  SheetAnswers(dump, "answers.sheet-no-palette");
   displayState.primary->SetPalette(displayState.palette);
   if (steps) steps->Release();
 }
