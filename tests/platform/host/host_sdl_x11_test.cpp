@@ -161,6 +161,41 @@ TEST_F(SdlHostOnX11, DesktopToolsFindTheWindowByClassAndTitle) {
   EXPECT_NE(geometry.find("IsViewable"), std::string::npos) << geometry;
 }
 
+// The id of the top-level window with this name, 0 while there is none.
+// xwininfo reads UTF-8 names, as SDL's message box has.
+unsigned long WindowNamed(const std::string& name) {
+  const std::string tree = Output("xwininfo -root -children");
+  const std::size_t at = tree.find("\"" + name + "\"");
+  if (at == std::string::npos) return 0;
+  const std::size_t start = tree.rfind("0x", at);
+  return start == std::string::npos ? 0 : std::stoul(tree.substr(start, at - start), nullptr, 16);
+}
+
+TEST_F(SdlHostOnX11, OwnedMessageBoxAnswersOkAndTakesNoActivationAway) {
+  std::string transientFor;
+  std::thread user([&transientFor] {
+    unsigned long box = 0;
+    for (int i = 0; i < 500 && box == 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      box = WindowNamed("Host test box");
+    }
+    if (box == 0) return;
+    transientFor = Output("xprop -id " + std::to_string(box) + " WM_TRANSIENT_FOR");
+    // As a window manager would, the box gets the focus; then it is answered.
+    RunTool({"xdotool", "windowfocus", "--sync", std::to_string(box)});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    RunTool({"xdotool", "key", "--window", std::to_string(box), "Return"});
+  });
+  const int answer = host->ShowMessageBox(window, "A line\nand another", "Host test box", MB_ICONHAND);
+  user.join();
+  EXPECT_EQ(answer, IDOK);
+  EXPECT_NE(transientFor.find("window id"), std::string::npos) << "the box is not owned: " << transientFor;
+  // Whatever focus changes the box brought arrive late as well.
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  for (const InputEvent& event : Drain())
+    EXPECT_NE(event.kind, Kind::FocusLost) << "our own box must not look like another application";
+}
+
 TEST_F(SdlHostOnX11, WaitWakesForAKeyOnTheXConnection) {
   const auto events = WaitWhile([] { RunTool({"xdotool", "key", "F10"}); });
   ASSERT_FALSE(events.empty());
