@@ -58,10 +58,14 @@ class DisplayTest : public ::testing::Test {
     return directDraw_;
   }
 
+  // The entries the palette was made with. Read back with GetEntries,
+  // entries 0 and 255 would be the platform's black and white (DDPCAPS_8BIT
+  // alone reserves them), not what the loader gave.
   static std::vector<PALETTEENTRY> EntriesOf(IDirectDrawPalette* palette) {
-    std::vector<PALETTEENTRY> entries(256);
-    EXPECT_EQ(palette->GetEntries(0, 0, 256, entries.data()), DD_OK);
-    return entries;
+    const auto given = pt::PaletteEntriesGiven(palette);
+    EXPECT_TRUE(given.has_value());
+    if (!given) return std::vector<PALETTEENTRY>(256);
+    return std::vector<PALETTEENTRY>(given->begin(), given->end());
   }
 
   static int LogPosition(const std::string& prefix) {

@@ -1,5 +1,6 @@
 // A stand-in for the system's sprite sheet: the same format (684 x 476,
-// 8 bits, a 256-entry table with black at 0 only), with pixels that differ
+// 8 bits, a 256-entry table with black at 0 only and white at 255, the two
+// entries a palette made without DDPCAPS_ALLOW256 keeps for itself), with pixels that differ
 // almost everywhere so a copy from the wrong place cannot go unnoticed, and a
 // sprinkling of index-0 pixels to show the colour key at work.
 #pragma once
@@ -21,12 +22,13 @@ inline std::uint8_t TestSheetIndex(int x, int y) {
   return (mixed & 0x1F) == 0 ? 0 : (value == 0 ? 1 : value);  // about one pixel in 32 is keyed
 }
 
-// Entry i's colour: distinct for every i, black only at 0.
+// Entry i's colour: distinct for every i, black only at 0, white at 255.
 inline void TestSheetColour(int i, std::uint8_t& red, std::uint8_t& green, std::uint8_t& blue) {
   red = static_cast<std::uint8_t>(i);
   green = static_cast<std::uint8_t>(255 - i);
   blue = static_cast<std::uint8_t>((i * 37) & 0xFF);
   if (i == 0) red = green = blue = 0;
+  if (i == 255) red = green = blue = 255;
 }
 
 // The resource form: info header, colour table, bottom-up rows.

@@ -76,7 +76,8 @@ void LoseAllSurfaces();
 const PALETTEENTRY* DisplayPalette();
 // The palette an 8-bit display has before a program sets one: the twenty
 // static colours of the platform's system palette at 0-9 and 246-255, and
-// black in between.
+// the platform's default 8-bit colour table in between (index bits 0-2 red,
+// 3-5 green, 6-7 blue).
 const PALETTEENTRY* DefaultSystemPalette();
 
 // Shows the primary's visible page at once, without waiting for a refresh:

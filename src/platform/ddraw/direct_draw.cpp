@@ -170,7 +170,7 @@ HRESULT DirectDraw::CreatePaletteNow(DWORD flags, LPPALETTEENTRY entries, LPDIRE
                                      IUnknown* outer) {
   if (palette == nullptr || entries == nullptr || outer != nullptr) return DDERR_INVALIDPARAMS;
   if (!(flags & DDPCAPS_8BIT) || (flags & ~DWORD{DDPCAPS_8BIT | DDPCAPS_ALLOW256})) return DDERR_INVALIDPARAMS;
-  auto* made = new (std::nothrow) Palette(this, entries);
+  auto* made = new (std::nothrow) Palette(this, flags, entries);
   if (made == nullptr) return DDERR_OUTOFMEMORY;
   *palette = made;
   return DD_OK;

@@ -15,9 +15,18 @@ bool RangeValid(DWORD flags, DWORD first, DWORD count, const void* entries) {
 
 }  // namespace
 
-Palette::Palette(DirectDraw* owner, const PALETTEENTRY* entries) : owner_(owner) {
-  std::copy(entries, entries + 256, entries_.begin());
+Palette::Palette(DirectDraw* owner, DWORD flags, const PALETTEENTRY* entries)
+    : owner_(owner), allEntriesOwn_((flags & DDPCAPS_ALLOW256) != 0) {
+  std::copy(entries, entries + 256, given_.begin());
+  entries_ = given_;
+  KeepReservedEntries();
   TheDevice().palettes.push_back(this);
+}
+
+void Palette::KeepReservedEntries() {
+  if (allEntriesOwn_) return;
+  entries_[0] = PALETTEENTRY{0, 0, 0, 0};
+  entries_[255] = PALETTEENTRY{255, 255, 255, 0};
 }
 
 Palette::~Palette() { Unregister(TheDevice().palettes, this); }
@@ -61,7 +70,9 @@ HRESULT Palette::SetEntries(DWORD dwFlags, DWORD dwStartingEntry, DWORD dwCount,
   return call.Run([&]() -> HRESULT {
     if (dead_) return DDERR_INVALIDOBJECT;
     if (!RangeValid(dwFlags, dwStartingEntry, dwCount, lpEntries)) return DDERR_INVALIDPARAMS;
+    std::copy_n(lpEntries, dwCount, given_.begin() + dwStartingEntry);
     std::copy_n(lpEntries, dwCount, entries_.begin() + dwStartingEntry);
+    KeepReservedEntries();
     const Surface* primary = TheDevice().primary;
     if (primary != nullptr && primary->AttachedPalette() == this) PresentVisiblePage();
     return DD_OK;

@@ -107,6 +107,14 @@ int LivePalettes() {
   return static_cast<int>(std::count_if(all.begin(), all.end(), [](const ddraw::Palette* p) { return !p->Dead(); }));
 }
 
+std::optional<std::array<PALETTEENTRY, 256>> PaletteEntriesGiven(IDirectDrawPalette* palette) {
+  const ddraw::Palette* ours = ddraw::Palette::From(palette);
+  if (ours == nullptr) return std::nullopt;
+  std::array<PALETTEENTRY, 256> entries{};
+  std::copy(ours->GivenEntries(), ours->GivenEntries() + 256, entries.begin());
+  return entries;
+}
+
 std::optional<DirectDrawFrame> SurfaceFrame(IDirectDrawSurface* surface) {
   const Surface* ours = Surface::From(surface);
   if (ours == nullptr || ours->Dead()) return std::nullopt;

@@ -92,6 +92,11 @@ bool SurfaceIsLost(IDirectDrawSurface* surface);
 int LiveDirectDrawObjects();
 int LiveSurfaces();
 int LivePalettes();
+// A palette's entries as CreatePalette and SetEntries were given them, before
+// the platform kept entries 0 and 255 for black and white (a palette made
+// without DDPCAPS_ALLOW256 reads them back so). Empty for a palette that is
+// not one of the layer's.
+std::optional<std::array<PALETTEENTRY, 256>> PaletteEntriesGiven(IDirectDrawPalette* palette);
 
 // --- Pixels -------------------------------------------------------------------
 // A copy of a page: indices packed row after row, and the colours they show.
@@ -120,7 +125,7 @@ long long PresentedFrameCount();
 void KeepPresentedFrames(bool on);
 // The colours the display shows now (the primary's palette, or the default
 // system palette: the platform's twenty static colours at 0-9 and 246-255,
-// black between them).
+// its default 8-bit colour table between them).
 std::array<PALETTEENTRY, 256> DisplayPaletteNow();
 
 // Writes a frame as a binary PPM picture through its palette (for looking at

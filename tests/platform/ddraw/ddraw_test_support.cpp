@@ -43,8 +43,9 @@ DDBLTFX FillFx(DWORD colour) {
 
 std::array<PALETTEENTRY, 256> DistinctColours() {
   std::array<PALETTEENTRY, 256> colours{};
-  for (int i = 1; i < 256; ++i)
+  for (int i = 1; i < 255; ++i)
     colours[i] = {static_cast<BYTE>(i), static_cast<BYTE>(255 - i), static_cast<BYTE>((i * 37) & 0xFF), 0};
+  colours[255] = {255, 255, 255, 0};
   return colours;
 }
 

@@ -23,7 +23,8 @@ DDSURFACEDESC OffscreenDesc(DWORD width, DWORD height, DWORD caps = DDSCAPS_OFFS
 DDSURFACEDESC EmptyDesc();
 DDBLTFX FillFx(DWORD colour);
 
-// 256 colours, every one different from the others and none black but 0.
+// 256 colours, every one different from the others, none black but 0 and
+// white at 255 (the entries a palette without DDPCAPS_ALLOW256 keeps).
 std::array<PALETTEENTRY, 256> DistinctColours();
 
 // Writes every pixel of a surface through Lock; the surface must be usable.

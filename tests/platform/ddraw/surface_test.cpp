@@ -262,10 +262,10 @@ TEST_F(Surfaces, PalettesHold256EntriesAndTheDisplayShowsTheAttachedOne) {
   // A change of the attached palette shows at once.
   const long long shown = PresentedFrameCount();
   PALETTEENTRY white{255, 255, 255, 0};
-  ASSERT_EQ(palette->SetEntries(0, 0, 1, &white), DD_OK);
+  ASSERT_EQ(palette->SetEntries(0, 1, 1, &white), DD_OK);
   EXPECT_EQ(PresentedFrameCount(), shown + 1);
-  EXPECT_EQ(LastPresentedFrame()->palette[0].peGreen, 255);
-  EXPECT_EQ(TestHost().Frames().back().palette[0].peBlue, 255);
+  EXPECT_EQ(LastPresentedFrame()->palette[1].peGreen, 255);
+  EXPECT_EQ(TestHost().Frames().back().palette[1].peBlue, 255);
 
   struct Range {
     const char* name;
