@@ -9,9 +9,14 @@ check: every case page is 640 x 480, holds what the composition rules give
 for its table over the dump's own sheet, and keeps column 639 and row 479 at
 0; every palette is the sheet's colour table; both sheet surfaces hold the
 bitmap's own indices; after the last flip the back buffer holds the page
-of the case before the last. compare: the two dumps hold the same records, byte for
+of the case before the last; after the surfaces were lost and restored the
+sheet holds the bitmap again and a frame of the last case's table is that
+case's page. compare: the two dumps hold the same records, byte for
 byte; for each record that differs, the first differing pixel or entry and
 how many differ, and notes (result codes, matched colours) side by side.
+Records named "info.*" are shown when they differ but do not fail the
+comparison: they hold answers in which Wine is known to part from the
+platform's documented behaviour.
 With --sheet, compare also checks each dump, to tell which side keeps to
 the rules where they differ.
 
@@ -221,7 +226,7 @@ def check(records, sheet_path, label):
                             describe_difference(record, Record(name, "P", 256, 1, palette_bytes + record.data[len(palette_bytes):]),
                                                 "dump", "colour table"))
     bitmap = Record("bitmap", "I", width, height, bitmap_pixels)
-    for name in ("loader.sheet-from-bitmap", "display.sheet"):
+    for name in ("loader.sheet-from-bitmap", "display.sheet", "restore.sheet"):
         record = need(name, "I")
         if record:
             difference = describe_difference(record, bitmap, "surface", "bitmap")
@@ -258,11 +263,17 @@ def check(records, sheet_path, label):
         difference = describe_difference(back, records[f"case.{cases[-2]}.page"], "back buffer", "page before")
         if difference:
             failures.append(f"{label}: after the last flip the back buffer is not the page before: {difference}")
+    restored = need("restore.page-of-the-last-case", "I")
+    if restored and cases:
+        difference = describe_difference(restored, records[f"case.{cases[-1]}.page"], "after the restore", "before")
+        if difference:
+            failures.append(f"{label}: the frame after the restore is not the last case's page: {difference}")
     return failures
 
 
 def compare(linux, windows):
-    """(failures, notes): every differing record, and the texts of the notes among them."""
+    """(failures, notes): every differing record but the "info." ones, and
+    the texts of the differing notes."""
     failures, notes = [], []
     for name in sorted(set(linux) ^ set(windows)):
         side = "Linux" if name in linux else "Windows"
@@ -276,7 +287,8 @@ def compare(linux, windows):
         if linux[name].kind == "N" and windows[name].kind == "N":
             notes.append((name, linux[name].text, windows[name].text))
             difference = "the texts differ (below)"
-        failures.append(f"{name}: {difference}")
+        if not name.startswith("info."):
+            failures.append(f"{name}: {difference}")
     return failures, notes
 
 
@@ -309,13 +321,16 @@ def report_comparison(linux_path, windows_path, sheet_path):
     failures, notes = compare(linux, windows)
     cases = [name for name in linux if name.startswith("case.") and name.endswith(".page")]
     differing = {line.split(":", 1)[0] for line in failures}
+    informational = {name for name, _, _ in notes if name.startswith("info.")}
     for name in linux:
         if not name.endswith(".table"):
-            print(f"{'DIFFERS' if name in differing else 'same   '} {name}")
+            state = "DIFFERS" if name in differing else "info   " if name in informational else "same   "
+            print(f"{state} {name}")
     for line in failures:
         print(f"difference: {line}")
     for name, linux_text, windows_text in notes:
-        print(f"note {name}, the lines that differ:")
+        kind = "for information only" if name.startswith("info.") else "the lines that differ"
+        print(f"note {name}, {kind}:")
         linux_lines, windows_lines = linux_text.splitlines(), windows_text.splitlines()
         shown = 0
         for i in range(max(len(linux_lines), len(windows_lines))):

@@ -8,7 +8,8 @@
 // makes for "QUORVALIN", the pixels of a sheet surface fresh from
 // CreateSurfaceFromBitmap, and the surface values MatchColorToSurface finds
 // for a set of colours; after them, the back buffer after the last flip and
-// what the platform answers where no frame shows it (platform_answers.h).
+// what the platform answers where no frame shows it (platform_answers.h),
+// and last the saver's restore after a change of display mode.
 //
 // The same source is built for both targets: against the real DirectDraw
 // (a Windows console program, run under Wine by the tests) and against our
@@ -171,6 +172,40 @@ bool DumpCases(DumpFile& dump) {
   return ok;
 }
 
+// A change of display mode takes the surfaces' memory on the platform: the
+// saver's next frame meets DDERR_SURFACELOST, restores the surfaces and
+// reloads the sheet, and the frame after that must be whole again. The sheet
+// and a page after the restore are records (the page with the last case's
+// table, so it must equal that case's page). What the calls answer while the
+// surfaces are lost is a note for information only: the platform's
+// documentation has every call on a surface whose memory is gone answer
+// DDERR_SURFACELOST, as our layer does, while Wine keeps the surfaces'
+// memory through a mode change and only Flip tells of the loss.
+void DumpRestoreAfterModeChange(DumpFile& dump) {
+  std::string text;
+  auto answer = [&text](const char* what, HRESULT result) {
+    text += std::string(what) + " " + Hex(static_cast<DWORD>(result)) + "\n";
+  };
+  answer("SetDisplayMode 800x600", displayState.directDraw->SetDisplayMode(800, 600, kScreenBits));
+  answer("SetDisplayMode 640x480", displayState.directDraw->SetDisplayMode(kScreenWidth, kScreenHeight, kScreenBits));
+  PumpMessages();
+  DDBLTFX fill = {};
+  fill.dwSize = sizeof(fill);
+  answer("Blt on the back buffer", displayState.backBuffer->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fill));
+  RECT cell = {0, 0, kFrameWidth - 1, kFrameHeight - 1};
+  answer("BltFast from the sheet",
+         displayState.backBuffer->BltFast(0, 0, displayState.spriteSheet, &cell, DDBLTFAST_SRCCOLORKEY));
+  answer("Flip", displayState.primary->Flip(nullptr, 0));
+  // The saver's frame: its clear meets the loss, restores and drops the frame.
+  ComposeFrame();
+  answer("Blt after the frame that restored",
+         displayState.backBuffer->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fill));
+  dump.Note("info.restore-answers", text);
+  DumpSurface(dump, "restore.sheet", displayState.spriteSheet);
+  ComposeFrame();
+  DumpSurface(dump, "restore.page-of-the-last-case", displayState.primary);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -199,6 +234,7 @@ int main(int argc, char** argv) {
   ok &= DumpDisplay(dump);
   ok &= DumpCases(dump);
   DumpPlatformAnswers(dump);
+  DumpRestoreAfterModeChange(dump);
   ReleaseDisplay();
   DestroyWindow(window);
   if (!dump.Close()) {
