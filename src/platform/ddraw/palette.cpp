@@ -23,10 +23,11 @@ Palette::Palette(DirectDraw* owner, DWORD flags, const PALETTEENTRY* entries)
   TheDevice().palettes.push_back(this);
 }
 
+// Only the colours are the platform's; the flags stay as given.
 void Palette::KeepReservedEntries() {
   if (allEntriesOwn_) return;
-  entries_[0] = PALETTEENTRY{0, 0, 0, 0};
-  entries_[255] = PALETTEENTRY{255, 255, 255, 0};
+  entries_[0].peRed = entries_[0].peGreen = entries_[0].peBlue = 0;
+  entries_[255].peRed = entries_[255].peGreen = entries_[255].peBlue = 255;
 }
 
 Palette::~Palette() { Unregister(TheDevice().palettes, this); }

@@ -1,9 +1,10 @@
 // A 256-entry DirectDraw palette. Attached to the primary surface it gives
 // the display its colours: the visible page is shown again whenever the
 // attached palette's entries change. Unless it was made with
-// DDPCAPS_ALLOW256, entries 0 and 255 are the platform's: they hold black and
-// white whatever creation or SetEntries gives them (SetEntries still answers
-// DD_OK), as the platform keeps them. A palette outlived by its DirectDraw
+// DDPCAPS_ALLOW256, the colours of entries 0 and 255 are the platform's: they
+// hold black and white whatever creation or SetEntries gives them (SetEntries
+// still answers DD_OK; their peFlags stay as given), as the platform keeps
+// them. A palette outlived by its DirectDraw
 // object is dead: calls answer DDERR_INVALIDOBJECT until its last Release.
 #pragma once
 

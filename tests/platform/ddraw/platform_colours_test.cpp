@@ -51,7 +51,11 @@ TEST_F(PlatformColours, WithoutAllow256EntriesZeroAnd255StayBlackAndWhite) {
       std::array<PALETTEENTRY, 256> read{};
       ASSERT_EQ(made->GetEntries(0, 0, 256, read.data()), DD_OK);
       for (int i = 0; i < 256; ++i) {
-        const PALETTEENTRY& want = !c.reserved || (i != 0 && i != 255) ? given[i] : (i == 0 ? black : white);
+        PALETTEENTRY want = given[i];
+        if (c.reserved && (i == 0 || i == 255)) {
+          want = i == 0 ? black : white;
+          want.peFlags = given[i].peFlags;  // only the colour is the platform's
+        }
         EXPECT_TRUE(SameEntry(read[i], want)) << "entry " << i << ": " << Show(read[i]) << ", not " << Show(want);
       }
       EXPECT_TRUE(SameEntry(PaletteEntriesGiven(made)->at(0), given[0])) << "as given, for the tests";
@@ -59,8 +63,8 @@ TEST_F(PlatformColours, WithoutAllow256EntriesZeroAnd255StayBlackAndWhite) {
     expectHeld("made");
 
     // SetEntries answers DD_OK for the reserved entries and leaves them.
-    PALETTEENTRY first{90, 91, 92, 0};
-    PALETTEENTRY last{93, 94, 95, 0};
+    PALETTEENTRY first{90, 91, 92, 4};
+    PALETTEENTRY last{93, 94, 95, 1};
     ASSERT_EQ(made->SetEntries(0, 0, 1, &first), DD_OK);
     ASSERT_EQ(made->SetEntries(0, 255, 1, &last), DD_OK);
     given[0] = first;
@@ -73,8 +77,10 @@ TEST_F(PlatformColours, WithoutAllow256EntriesZeroAnd255StayBlackAndWhite) {
     // The display shows what the palette holds.
     ASSERT_EQ(primary->SetPalette(made), DD_OK);
     const auto shown = DisplayPaletteNow();
-    EXPECT_TRUE(SameEntry(shown[0], c.reserved ? black : given[0])) << Show(shown[0]);
-    EXPECT_TRUE(SameEntry(shown[255], c.reserved ? white : given[255])) << Show(shown[255]);
+    EXPECT_EQ(RGB(shown[0].peRed, shown[0].peGreen, shown[0].peBlue),
+              c.reserved ? RGB(0, 0, 0) : RGB(given[0].peRed, given[0].peGreen, given[0].peBlue));
+    EXPECT_EQ(RGB(shown[255].peRed, shown[255].peGreen, shown[255].peBlue),
+              c.reserved ? RGB(255, 255, 255) : RGB(given[255].peRed, given[255].peGreen, given[255].peBlue));
     ASSERT_EQ(primary->SetPalette(nullptr), DD_OK);
     made->Release();
   }
