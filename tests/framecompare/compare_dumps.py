@@ -14,9 +14,10 @@ sheet holds the bitmap again and a frame of the last case's table is that
 case's page. compare: the two dumps hold the same records, byte for
 byte; for each record that differs, the first differing pixel or entry and
 how many differ, and notes (result codes, matched colours) side by side.
-Records named "info.*" are shown when they differ but do not fail the
-comparison: they hold answers in which Wine is known to part from the
-platform's documented behaviour.
+Records listed in KNOWN_DIFFERENCES are shown when they differ, with the
+reason, but do not fail the comparison: there Wine is known to part from
+the platform's documented behaviour, or our layer refuses by design what
+Wine accepts.
 With --sheet, compare also checks each dump, to tell which side keeps to
 the rules where they differ.
 
@@ -25,6 +26,7 @@ file cannot be read.
 """
 
 import argparse
+import re
 import struct
 import sys
 
@@ -32,6 +34,31 @@ MAGIC = b"QVFDUMP1"
 SCREEN_WIDTH, SCREEN_HEIGHT = 640, 480
 FRAME_WIDTH, FRAME_HEIGHT, FRAMES_PER_ROW = 114, 119, 6
 KEY = 0  # the sheet's background index, black: its colour key
+
+
+# Where the two implementations are known to differ and ours is kept as it
+# is: (record name pattern, why).
+KNOWN_DIFFERENCES = [
+    (r"restore\.answers",
+     "after a change of display mode the platform's documentation has every call on a surface whose memory is "
+     "gone answer DDERR_SURFACELOST, as our layer does; Wine keeps the memory and only Flip tells of the loss"),
+    (r"file\.refused-.*\.(bitmap|surface)",
+     "our layer refuses malformed and compressed files by design; Wine loads some of them"),
+    (r"file\..*-topdown\.bmp\.(bitmap|surface)",
+     "Wine's LoadImageA leaves every pixel of a top-down file (negative biHeight) black"),
+    (r"file\.valid-(24|32)bit-.*\.surface",
+     "Wine turns direct-colour pixels into palette indices through 5 bits a channel, so a colour can go to an "
+     "entry that is not the nearest (black to (6, 3, 1) beside an exact black); GDI's documented matching, and "
+     "ours, is the nearest entry"),
+]
+
+
+def known_difference(name):
+    """Why the record may differ, or None when it must not."""
+    for pattern, reason in KNOWN_DIFFERENCES:
+        if re.fullmatch(pattern, name):
+            return reason
+    return None
 
 
 class DumpError(Exception):
@@ -272,9 +299,10 @@ def check(records, sheet_path, label):
 
 
 def compare(linux, windows):
-    """(failures, notes): every differing record but the "info." ones, and
-    the texts of the differing notes."""
-    failures, notes = [], []
+    """(failures, known, notes): the differing records that must not differ,
+    those that are known to (with the reason), and the texts of the
+    differing notes."""
+    failures, known, notes = [], [], []
     for name in sorted(set(linux) ^ set(windows)):
         side = "Linux" if name in linux else "Windows"
         failures.append(f"{name}: only in the {side} dump")
@@ -287,9 +315,12 @@ def compare(linux, windows):
         if linux[name].kind == "N" and windows[name].kind == "N":
             notes.append((name, linux[name].text, windows[name].text))
             difference = "the texts differ (below)"
-        if not name.startswith("info."):
+        reason = known_difference(name)
+        if reason:
+            known.append(f"{name}: {difference} (known: {reason})")
+        else:
             failures.append(f"{name}: {difference}")
-    return failures, notes
+    return failures, known, notes
 
 
 def main():
@@ -318,19 +349,20 @@ def main():
 
 def report_comparison(linux_path, windows_path, sheet_path):
     linux, windows = read_dump(linux_path), read_dump(windows_path)
-    failures, notes = compare(linux, windows)
+    failures, known, notes = compare(linux, windows)
     cases = [name for name in linux if name.startswith("case.") and name.endswith(".page")]
     differing = {line.split(":", 1)[0] for line in failures}
-    informational = {name for name, _, _ in notes if name.startswith("info.")}
+    known_names = {line.split(":", 1)[0] for line in known}
     for name in linux:
         if not name.endswith(".table"):
-            state = "DIFFERS" if name in differing else "info   " if name in informational else "same   "
+            state = "DIFFERS" if name in differing else "known  " if name in known_names else "same   "
             print(f"{state} {name}")
     for line in failures:
         print(f"difference: {line}")
+    for line in known:
+        print(f"known difference: {line}")
     for name, linux_text, windows_text in notes:
-        kind = "for information only" if name.startswith("info.") else "the lines that differ"
-        print(f"note {name}, {kind}:")
+        print(f"note {name}, the lines that differ:")
         linux_lines, windows_lines = linux_text.splitlines(), windows_text.splitlines()
         shown = 0
         for i in range(max(len(linux_lines), len(windows_lines))):
@@ -343,7 +375,7 @@ def report_comparison(linux_path, windows_path, sheet_path):
         for label, records in (("Linux", linux), ("Windows", windows)):
             for line in check(records, sheet_path, label):
                 print(f"rules: {line}")
-    print(f"{len(cases)} cases; {len(failures)} differing records")
+    print(f"{len(cases)} cases; {len(failures)} differing records, {len(known)} known differences")
     return 1 if failures else 0
 
 

@@ -1,4 +1,4 @@
-// frame_dump <output file>
+// frame_dump <output file> [bitmap file...]
 //
 // Sets up the display exactly as the saver does (SetUpDisplay on a pop-up
 // window), then, for each case of a fixed list, fills the sprite table,
@@ -9,7 +9,8 @@
 // CreateSurfaceFromBitmap, and the surface values MatchColorToSurface finds
 // for a set of colours; after them, the back buffer after the last flip and
 // what the platform answers where no frame shows it (platform_answers.h),
-// and last the saver's restore after a change of display mode.
+// what the loaders make of each bitmap file named (file_loaders.h), and last
+// the saver's restore after a change of display mode.
 //
 // The same source is built for both targets: against the real DirectDraw
 // (a Windows console program, run under Wine by the tests) and against our
@@ -39,6 +40,7 @@
 #include "display/bitmap_loaders.h"
 #include "display/display_state.h"
 #include "dump_file.h"
+#include "file_loaders.h"
 #include "frame_cases.h"
 #include "platform_answers.h"
 #include "surface_reading.h"
@@ -176,11 +178,8 @@ bool DumpCases(DumpFile& dump) {
 // saver's next frame meets DDERR_SURFACELOST, restores the surfaces and
 // reloads the sheet, and the frame after that must be whole again. The sheet
 // and a page after the restore are records (the page with the last case's
-// table, so it must equal that case's page). What the calls answer while the
-// surfaces are lost is a note for information only: the platform's
-// documentation has every call on a surface whose memory is gone answer
-// DDERR_SURFACELOST, as our layer does, while Wine keeps the surfaces'
-// memory through a mode change and only Flip tells of the loss.
+// table, so it must equal that case's page); what the calls answer while the
+// surfaces are lost is a note (see compare_dumps.py on how Wine differs).
 void DumpRestoreAfterModeChange(DumpFile& dump) {
   std::string text;
   auto answer = [&text](const char* what, HRESULT result) {
@@ -200,7 +199,7 @@ void DumpRestoreAfterModeChange(DumpFile& dump) {
   ComposeFrame();
   answer("Blt after the frame that restored",
          displayState.backBuffer->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fill));
-  dump.Note("info.restore-answers", text);
+  dump.Note("restore.answers", text);
   DumpSurface(dump, "restore.sheet", displayState.spriteSheet);
   ComposeFrame();
   DumpSurface(dump, "restore.page-of-the-last-case", displayState.primary);
@@ -209,8 +208,8 @@ void DumpRestoreAfterModeChange(DumpFile& dump) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: frame_dump <output file>\n");
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: frame_dump <output file> [bitmap file...]\n");
     return 2;
   }
   DumpFile dump(argv[1]);
@@ -234,6 +233,7 @@ int main(int argc, char** argv) {
   ok &= DumpDisplay(dump);
   ok &= DumpCases(dump);
   DumpPlatformAnswers(dump);
+  DumpFileLoaders(dump, std::vector<std::string>(argv + 2, argv + argc));
   DumpRestoreAfterModeChange(dump);
   ReleaseDisplay();
   DestroyWindow(window);

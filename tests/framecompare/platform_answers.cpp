@@ -44,11 +44,11 @@ std::string Entry(int index, const PALETTEENTRY& e) {
 void ReservedEntryAnswers(DumpFile& dump) {
   for (DWORD flags : {DWORD{DDPCAPS_8BIT}, DWORD{DDPCAPS_8BIT | DDPCAPS_ALLOW256}}) {
     PALETTEENTRY entries[256] = {};
-    entries[0] = {10, 20, 30, 0};
+    entries[0] = {10, 20, 30, 1};
     entries[1] = {1, 2, 3, 0};
     entries[2] = {7, 8, 9, 4};     // PC_NOCOLLAPSE
     entries[3] = {11, 12, 13, 1};  // PC_RESERVED
-    entries[255] = {40, 50, 60, 0};
+    entries[255] = {40, 50, 60, 4};
     IDirectDrawPalette* palette = nullptr;
     const HRESULT created = displayState.directDraw->CreatePalette(flags, entries, &palette, nullptr);
     std::string text = "create " + Hex(static_cast<DWORD>(created));
@@ -57,8 +57,8 @@ void ReservedEntryAnswers(DumpFile& dump) {
       palette->GetEntries(0, 0, 256, read);
       for (int i : {0, 1, 2, 3, 255}) text += Entry(i, read[i]);
       text += "\n";
-      PALETTEENTRY first = {90, 91, 92, 0};
-      PALETTEENTRY last = {93, 94, 95, 0};
+      PALETTEENTRY first = {90, 91, 92, 4};
+      PALETTEENTRY last = {93, 94, 95, 1};
       const HRESULT setFirst = palette->SetEntries(0, 0, 1, &first);
       const HRESULT setLast = palette->SetEntries(0, 255, 1, &last);
       palette->GetEntries(0, 0, 256, read);

@@ -6,10 +6,12 @@ virtual desktop).
 
     run_wine_compare.py --windows-dump-program EXE --linux-dump-program PROGRAM
                         --wine-harness DIR --template PREFIX --probe EXE
-                        --sheet BMP --output-dir DIR
+                        --sheet BMP --output-dir DIR [--bitmaps BMP...]
 
 Both dumps stay in the output directory (frames-linux.bin,
-frames-windows.bin) for a closer look. Exit status: 0 when the dumps are
+frames-windows.bin) for a closer look. Both programs are given the same
+bitmap files for the loaders' file path, each under its own platform's
+spelling of the path. Exit status: 0 when the dumps are
 identical, 1 when they differ or a run failed, 77 (skipped) when the Linux
 build's program is not there.
 """
@@ -34,22 +36,28 @@ def windows_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
-def run_linux_dump(program, output):
+def run_linux_dump(program, output, bitmaps):
     started = time.monotonic()
-    result = subprocess.run([program, output], stdin=subprocess.DEVNULL, capture_output=True, text=True,
+    result = subprocess.run([program, output, *bitmaps], stdin=subprocess.DEVNULL, capture_output=True, text=True,
                             timeout=DUMP_WITHIN)
     if result.returncode != 0:
         raise RuntimeError(f"the Linux dump failed with {result.returncode}: {result.stderr.strip()}")
     return time.monotonic() - started
 
 
-def run_windows_dump(wine_session, template, probe, program, output):
+def run_windows_dump(wine_session, template, probe, program, output, bitmaps):
     with wine_session.WineSession(template, probe) as session:
         print("session: " + ", ".join(f"{k} {v:.2f} s" for k, v in session.timings.items()), flush=True)
         started = time.monotonic()
-        dump = session.start(program, windows_path(output))
-        code = dump.wait(DUMP_WITHIN)
+        dump = session.start(program, windows_path(output), *(windows_path(b) for b in bitmaps))
+        # A fault in the program starts Wine's debugger, which waits: tell it
+        # by the program's output rather than by the time limit.
+        faulted = lambda: "Unhandled" in dump.output()
+        wine_session.wait_until(lambda: not dump.running() or faulted(), DUMP_WITHIN, interval=0.1)
         took = time.monotonic() - started
+        if faulted():
+            raise RuntimeError(f"the Windows dump faulted: {dump.output().strip()!r}")
+        code = dump.wait(0)
         if code is None:
             # A failed set-up waits for its message to be answered.
             box = session.dialog(SETUP_FAILURE_CAPTION, timeout=1)
@@ -66,6 +74,7 @@ def main():
     for option in ("windows-dump-program", "linux-dump-program", "wine-harness", "template", "probe", "sheet",
                    "output-dir"):
         parser.add_argument(f"--{option}", required=True)
+    parser.add_argument("--bitmaps", nargs="*", default=[])
     args = parser.parse_args()
 
     if not os.path.isfile(args.linux_dump_program) or not os.access(args.linux_dump_program, os.X_OK):
@@ -82,8 +91,9 @@ def main():
         if os.path.exists(stale):
             os.remove(stale)
     try:
-        print(f"Linux dump: {run_linux_dump(args.linux_dump_program, linux_dump):.2f} s", flush=True)
-        took = run_windows_dump(wine_session, args.template, args.probe, args.windows_dump_program, windows_dump)
+        print(f"Linux dump: {run_linux_dump(args.linux_dump_program, linux_dump, args.bitmaps):.2f} s", flush=True)
+        took = run_windows_dump(wine_session, args.template, args.probe, args.windows_dump_program, windows_dump,
+                                args.bitmaps)
         print(f"Windows dump under Wine: {took:.2f} s", flush=True)
     except (RuntimeError, wine_session.HarnessError, subprocess.TimeoutExpired) as error:
         print(f"FAILED: {error}")
