@@ -117,7 +117,7 @@ HRESULT DirectDraw::SetCooperativeLevelNow(HWND window, DWORD flags) {
   }
   const std::uint32_t hostWindow = HostWindowOf(window);
   if (window == nullptr || hostWindow == 0) return DDERR_INVALIDPARAMS;
-  if (device.exclusiveOwner != nullptr && device.exclusiveOwner != this) return DDERR_GENERIC;
+  if (device.exclusiveOwner != nullptr && device.exclusiveOwner != this) return DDERR_EXCLUSIVEMODEALREADYSET;
   if (device.exclusiveOwner == this && device.modeSet && hostWindow != device.exclusiveWindow)
     return DDERR_HWNDALREADYSET;
   window_ = window;

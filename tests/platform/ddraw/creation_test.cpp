@@ -79,7 +79,7 @@ TEST_F(Creation, OnlyOneObjectHoldsTheExclusiveLevel) {
   TakeExclusiveMode();
   IDirectDraw* second = nullptr;
   ASSERT_EQ(DirectDrawCreate(nullptr, &second, nullptr), DD_OK);
-  EXPECT_EQ(second->SetCooperativeLevel(window, kSaverLevel), DDERR_GENERIC);
+  EXPECT_EQ(second->SetCooperativeLevel(window, kSaverLevel), DDERR_EXCLUSIVEMODEALREADYSET);
   EXPECT_EQ(second->SetDisplayMode(640, 480, 8), DDERR_NOEXCLUSIVEMODE);
   directDraw->Release();
   directDraw = nullptr;
