@@ -7,6 +7,7 @@
 #include "host/host_sdl_events.h"
 #include "host/host_sdl_message_box.h"
 #include "host/host_sdl_x11.h"
+#include "host/video_driver_choice.h"
 #include "host/window_directory.h"
 
 #include <SDL.h>
@@ -128,6 +129,16 @@ bool SdlHost::EnsureVideo() {
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "quorvalin: no display available: %s\n", SDL_GetError());
+    video_ = Video::Unavailable;
+    return false;
+  }
+  // Without a display SDL falls back to drivers that show nothing; a saver
+  // nobody can see, or a box nobody can answer, would then run for ever.
+  // Such a driver counts only when it was asked for by name (tests do).
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (sdl::ShowsNothing(driver) && !sdl::AskedFor(driver, SDL_getenv("SDL_VIDEODRIVER"))) {
+    std::fprintf(stderr, "quorvalin: no display available: only SDL's %s video driver started\n", driver);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     video_ = Video::Unavailable;
     return false;
   }

@@ -561,6 +561,22 @@ def case_desktop_restored(d, args):
     d.wait_for("the desktop's picture as before the saver", lambda: d.screenshot().rgb == before.rgb, timeout=5.0)
 
 
+def case_no_display(d, args):
+    """With no display at all, every mode ends with 0 at once and the layer
+    says why on standard error; nothing runs on unseen."""
+    env = {k: v for k, v in d.env.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    for switch in (["/s"], [], ["/c"], ["/p"]):
+        try:
+            result = subprocess.run([d.program, *switch], env=env, stdin=subprocess.DEVNULL, capture_output=True,
+                                    timeout=EXIT_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"{switch or '(no switch)'} kept running without a display")
+        if result.returncode != 0:
+            raise Failure(f"{switch} exited with {result.returncode}")
+        if switch != ["/p"] and b"no display available" not in result.stderr:
+            raise Failure(f"{switch} said nothing on standard error: {result.stderr!r}")
+
+
 CASES = {name[len("case_"):]: fn for name, fn in globals().items() if name.startswith("case_")}
 
 
