@@ -36,7 +36,7 @@ class ConvertingHost final : public platform::Host {
  public:
   int DesktopWidth() override { return kScreenWidth; }
   int DesktopHeight() override { return kScreenHeight; }
-  std::uint32_t OpenWindow(const platform::HostWindowSpec&) override { return 1; }
+  std::uint32_t OpenWindow(const platform::HostWindowRequest&) override { return 1; }
   void CloseWindow(std::uint32_t) override {}
   void ShowWindow(std::uint32_t, bool) override {}
   void PaintWindow(std::uint32_t, COLORREF) override {}

@@ -28,31 +28,31 @@ int main(int argc, char** argv) {
   const std::string dir = argv[1];
   for (int bits : {1, 4, 8, 24, 32}) {
     for (int header : {40, 108, 124}) {
-      bmp_test::BmpSpec spec;
-      spec.bitCount = bits;
-      spec.headerSize = header;
-      spec.width = 5;
-      spec.height = 3;
-      spec.topDown = header == 108;
-      Write(dir, "valid-" + std::to_string(bits) + "bit-header" + std::to_string(header) + (spec.topDown ? "-topdown" : "") + ".bmp",
-            bmp_test::BitmapFile(spec));
+      bmp_test::BmpLayout layout;
+      layout.bitCount = bits;
+      layout.headerSize = header;
+      layout.width = 5;
+      layout.height = 3;
+      layout.topDown = header == 108;
+      Write(dir, "valid-" + std::to_string(bits) + "bit-header" + std::to_string(header) + (layout.topDown ? "-topdown" : "") + ".bmp",
+            bmp_test::BitmapFile(layout));
     }
   }
-  bmp_test::BmpSpec bitfields;
+  bmp_test::BmpLayout bitfields;
   bitfields.bitCount = 32;
   bitfields.compression = BI_BITFIELDS;
   Write(dir, "valid-32bit-bitfields.bmp", bmp_test::BitmapFile(bitfields));
-  bmp_test::BmpSpec sixteen;
+  bmp_test::BmpLayout sixteen;
   sixteen.colors = bmp_test::RampColors(16);
   sixteen.colorsUsed = 16;
   sixteen.pixels.assign(12, 15);
   Write(dir, "valid-8bit-16colours.bmp", bmp_test::BitmapFile(sixteen));
-  bmp_test::BmpSpec tooMany;
+  bmp_test::BmpLayout tooMany;
   tooMany.bitCount = 4;
   tooMany.colorsUsed = 300;
   Write(dir, "valid-4bit-colours-limited.bmp", bmp_test::BitmapFile(tooMany));
 
-  bmp_test::BmpSpec rle;
+  bmp_test::BmpLayout rle;
   auto rleFile = bmp_test::BitmapFile(rle);
   bmp_test::PutU32(rleFile, 14 + 16, 1);
   Write(dir, "refused-rle8.bmp", rleFile);

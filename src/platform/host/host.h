@@ -42,7 +42,7 @@ struct InputEvent {
   int wheelDelta = 0;
 };
 
-struct HostWindowSpec {
+struct HostWindowRequest {
   const char* title = "";
   const char* className = "";
   int x = 0;
@@ -61,7 +61,7 @@ class Host {
 
   // A top-level window on the desktop, hidden until shown. Returns its id
   // (never 0), or 0 when the host cannot make one (no display at all).
-  virtual std::uint32_t OpenWindow(const HostWindowSpec& spec) = 0;
+  virtual std::uint32_t OpenWindow(const HostWindowRequest& request) = 0;
   virtual void CloseWindow(std::uint32_t window) = 0;
   virtual void ShowWindow(std::uint32_t window, bool visible) = 0;
   // Paints the whole window in one colour (UpdateWindow with the class's

@@ -31,16 +31,16 @@ void Remove(std::vector<std::string>& names, const char* name) {
 int MemoryHost::DesktopWidth() { return desktopWidth_; }
 int MemoryHost::DesktopHeight() { return desktopHeight_; }
 
-std::uint32_t MemoryHost::OpenWindow(const HostWindowSpec& spec) {
+std::uint32_t MemoryHost::OpenWindow(const HostWindowRequest& request) {
   if (!canOpenWindows_) return 0;
   WindowRecord record;
   record.id = nextWindowId_++;
-  record.title = spec.title ? spec.title : "";
-  record.className = spec.className ? spec.className : "";
-  record.x = spec.x;
-  record.y = spec.y;
-  record.width = spec.width;
-  record.height = spec.height;
+  record.title = request.title ? request.title : "";
+  record.className = request.className ? request.className : "";
+  record.x = request.x;
+  record.y = request.y;
+  record.width = request.width;
+  record.height = request.height;
   windows_.push_back(record);
   return record.id;
 }

@@ -69,7 +69,7 @@ class MemoryHost final : public Host {
   // Host
   int DesktopWidth() override;
   int DesktopHeight() override;
-  std::uint32_t OpenWindow(const HostWindowSpec& spec) override;
+  std::uint32_t OpenWindow(const HostWindowRequest& request) override;
   void CloseWindow(std::uint32_t window) override;
   void ShowWindow(std::uint32_t window, bool visible) override;
   void PaintWindow(std::uint32_t window, COLORREF color) override;

@@ -38,7 +38,7 @@ class SdlHost final : public Host {
   int DesktopWidth() override { return DesktopMode().w; }
   int DesktopHeight() override { return DesktopMode().h; }
 
-  std::uint32_t OpenWindow(const HostWindowSpec& spec) override;
+  std::uint32_t OpenWindow(const HostWindowRequest& request) override;
   void CloseWindow(std::uint32_t window) override;
   void ShowWindow(std::uint32_t window, bool visible) override;
   void PaintWindow(std::uint32_t window, COLORREF color) override;
@@ -159,24 +159,24 @@ SdlHost::Window* SdlHost::Find(std::uint32_t window) {
   return found == windows_.end() ? nullptr : &found->second;
 }
 
-std::uint32_t SdlHost::OpenWindow(const HostWindowSpec& spec) {
+std::uint32_t SdlHost::OpenWindow(const HostWindowRequest& request) {
   if (!EnsureVideo()) return 0;
   const SDL_DisplayMode desktop = DesktopMode();
   // A window over the whole desktop is a full-screen window, so that window
   // managers put it above their panels.
-  const bool coversDesktop = spec.x <= 0 && spec.y <= 0 && spec.x + spec.width >= desktop.w &&
-                             spec.y + spec.height >= desktop.h;
+  const bool coversDesktop = request.x <= 0 && request.y <= 0 && request.x + request.width >= desktop.w &&
+                             request.y + request.height >= desktop.h;
   Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS;
   if (coversDesktop) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  SDL_Window* created = SDL_CreateWindow(spec.title, spec.x, spec.y, std::max(spec.width, 1),
-                                         std::max(spec.height, 1), flags);
+  SDL_Window* created = SDL_CreateWindow(request.title, request.x, request.y, std::max(request.width, 1),
+                                         std::max(request.height, 1), flags);
   if (created == nullptr) return 0;
   const std::uint32_t id = SDL_GetWindowID(created);
   if (id == 0) {
     SDL_DestroyWindow(created);
     return 0;
   }
-  sdl::SetX11WindowClass(created, spec.className);
+  sdl::SetX11WindowClass(created, request.className);
   if (x11_.display == nullptr) sdl::X11ConnectionOf(created, x11_);
   windows_[id] = Window{created, coversDesktop, false, 0};
   translator_.AddWindow(id);

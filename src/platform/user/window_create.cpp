@@ -25,22 +25,22 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
     return nullptr;
   }
 
-  platform::HostWindowSpec spec;
-  spec.title = lpWindowName ? lpWindowName : "";
-  spec.className = windowClass->name.c_str();
-  spec.x = X;
-  spec.y = Y;
-  spec.width = nWidth;
-  spec.height = nHeight;
+  platform::HostWindowRequest request;
+  request.title = lpWindowName ? lpWindowName : "";
+  request.className = windowClass->name.c_str();
+  request.x = X;
+  request.y = Y;
+  request.width = nWidth;
+  request.height = nHeight;
   platform::Host& host = platform::CurrentHost();
-  const std::uint32_t hostWindow = host.OpenWindow(spec);
+  const std::uint32_t hostWindow = host.OpenWindow(request);
   if (hostWindow == 0) {
     call.Append("=0");
     return nullptr;
   }
 
   const bool firstOfClass = !AnyWindowOfClass(*windowClass);
-  HWND handle = AddWindow(*windowClass, spec.title, dwStyle, hostWindow).handle;
+  HWND handle = AddWindow(*windowClass, request.title, dwStyle, hostWindow).handle;
   if (firstOfClass) host.AnnounceWindowClass(windowClass->name.c_str());
 
   if (SendToWindow(handle, WM_CREATE, 0, 0) == -1) {

@@ -11,21 +11,21 @@
 namespace {
 
 using bmp_test::BitmapFile;
-using bmp_test::BmpSpec;
+using bmp_test::BmpLayout;
 using bmp_test::PackedDib;
 using platform::gdi::Dib;
 using platform::gdi::ParseBitmapFile;
 using platform::gdi::ParsePackedDib;
 using platform::gdi::ReadDibPixel;
 
-void ExpectPictureOf(const BmpSpec& spec, const Dib& dib) {
-  ASSERT_EQ(dib.width, spec.width);
-  ASSERT_EQ(dib.height, spec.height);
-  EXPECT_EQ(dib.bitCount, spec.bitCount);
-  EXPECT_EQ(dib.topDown, spec.topDown);
+void ExpectPictureOf(const BmpLayout& layout, const Dib& dib) {
+  ASSERT_EQ(dib.width, layout.width);
+  ASSERT_EQ(dib.height, layout.height);
+  EXPECT_EQ(dib.bitCount, layout.bitCount);
+  EXPECT_EQ(dib.topDown, layout.topDown);
   EXPECT_EQ(dib.stride % 4, 0);
-  const auto colors = bmp_test::ColorsOf(spec);
-  if (spec.bitCount <= 8) {
+  const auto colors = bmp_test::ColorsOf(layout);
+  if (layout.bitCount <= 8) {
     ASSERT_EQ(dib.colors.size(), colors.size());
     for (std::size_t i = 0; i < colors.size(); ++i) {
       EXPECT_EQ(dib.colors[i].rgbRed, colors[i].rgbRed) << "entry " << i;
@@ -33,10 +33,10 @@ void ExpectPictureOf(const BmpSpec& spec, const Dib& dib) {
       EXPECT_EQ(dib.colors[i].rgbBlue, colors[i].rgbBlue) << "entry " << i;
     }
   }
-  const auto pixels = bmp_test::PixelsOf(spec);
-  for (int y = 0; y < spec.height; ++y) {
-    for (int x = 0; x < spec.width; ++x) {
-      ASSERT_EQ(ReadDibPixel(dib, x, y), pixels[static_cast<std::size_t>(y * spec.width + x)]) << x << "," << y;
+  const auto pixels = bmp_test::PixelsOf(layout);
+  for (int y = 0; y < layout.height; ++y) {
+    for (int x = 0; x < layout.width; ++x) {
+      ASSERT_EQ(ReadDibPixel(dib, x, y), pixels[static_cast<std::size_t>(y * layout.width + x)]) << x << "," << y;
     }
   }
 }
@@ -65,38 +65,38 @@ std::vector<Format> AllFormats() {
 
 class AcceptedFormat : public testing::TestWithParam<Format> {
  protected:
-  BmpSpec Spec() const {
-    BmpSpec spec;
-    spec.bitCount = GetParam().bitCount;
-    spec.headerSize = GetParam().headerSize;
-    spec.topDown = GetParam().topDown;
-    spec.compression = GetParam().compression;
-    spec.width = 13;  // odd, so rows need padding at every depth below 32
-    spec.height = 5;
-    return spec;
+  BmpLayout Layout() const {
+    BmpLayout layout;
+    layout.bitCount = GetParam().bitCount;
+    layout.headerSize = GetParam().headerSize;
+    layout.topDown = GetParam().topDown;
+    layout.compression = GetParam().compression;
+    layout.width = 13;  // odd, so rows need padding at every depth below 32
+    layout.height = 5;
+    return layout;
   }
 };
 
 TEST_P(AcceptedFormat, FileReadsBackPixelForPixel) {
-  const BmpSpec spec = Spec();
-  const auto dib = ParseBitmapFile(BitmapFile(spec));
+  const BmpLayout layout = Layout();
+  const auto dib = ParseBitmapFile(BitmapFile(layout));
   ASSERT_TRUE(dib.has_value());
-  ExpectPictureOf(spec, *dib);
+  ExpectPictureOf(layout, *dib);
 }
 
 TEST_P(AcceptedFormat, PackedDibReadsBackPixelForPixel) {
-  const BmpSpec spec = Spec();
-  const auto dib = ParsePackedDib(PackedDib(spec));
+  const BmpLayout layout = Layout();
+  const auto dib = ParsePackedDib(PackedDib(layout));
   ASSERT_TRUE(dib.has_value());
-  ExpectPictureOf(spec, *dib);
+  ExpectPictureOf(layout, *dib);
 }
 
 // Every prefix of a valid file or resource is refused, the whole is taken:
 // nothing beyond the bytes given is ever read (ASan checks the reads).
 TEST_P(AcceptedFormat, EveryTruncationIsRefused) {
-  const BmpSpec spec = Spec();
-  const auto file = BitmapFile(spec);
-  const auto packed = PackedDib(spec);
+  const BmpLayout layout = Layout();
+  const auto file = BitmapFile(layout);
+  const auto packed = PackedDib(layout);
   for (std::size_t length = 0; length < file.size(); ++length) {
     const std::vector<std::uint8_t> prefix(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(length));
     ASSERT_FALSE(ParseBitmapFile(prefix).has_value()) << "file cut to " << length << " of " << file.size();
@@ -112,33 +112,33 @@ TEST_P(AcceptedFormat, EveryTruncationIsRefused) {
 INSTANTIATE_TEST_SUITE_P(Formats, AcceptedFormat, testing::ValuesIn(AllFormats()), FormatName);
 
 TEST(BitmapParse, FilePixelsStartAtTheirOffsetNotAfterTheTable) {
-  BmpSpec spec;
-  spec.gapBeforePixels = 10;
-  const auto dib = ParseBitmapFile(BitmapFile(spec));
+  BmpLayout layout;
+  layout.gapBeforePixels = 10;
+  const auto dib = ParseBitmapFile(BitmapFile(layout));
   ASSERT_TRUE(dib.has_value());
-  ExpectPictureOf(spec, *dib);
+  ExpectPictureOf(layout, *dib);
 }
 
 TEST(BitmapParse, TrailingBytesAreIgnored) {
-  BmpSpec spec;
-  auto file = BitmapFile(spec);
+  BmpLayout layout;
+  auto file = BitmapFile(layout);
   file.resize(file.size() + 100, 0xAB);
-  auto packed = PackedDib(spec);
+  auto packed = PackedDib(layout);
   packed.resize(packed.size() + 3, 0xAB);
   EXPECT_TRUE(ParseBitmapFile(file).has_value());
   EXPECT_TRUE(ParsePackedDib(packed).has_value());
 }
 
 TEST(BitmapParse, ColorsUsedBelowTheLimitSizesTheTable) {
-  BmpSpec spec;
-  spec.bitCount = 8;
-  spec.colors = bmp_test::RampColors(16);
-  spec.colorsUsed = 16;
-  for (auto& v : spec.pixels = bmp_test::PixelsOf(spec)) v &= 0xF;
-  const auto dib = ParsePackedDib(PackedDib(spec));
+  BmpLayout layout;
+  layout.bitCount = 8;
+  layout.colors = bmp_test::RampColors(16);
+  layout.colorsUsed = 16;
+  for (auto& v : layout.pixels = bmp_test::PixelsOf(layout)) v &= 0xF;
+  const auto dib = ParsePackedDib(PackedDib(layout));
   ASSERT_TRUE(dib.has_value());
   EXPECT_EQ(dib->colors.size(), 16u);
-  ExpectPictureOf(spec, *dib);
+  ExpectPictureOf(layout, *dib);
 }
 
 // A count above what the depth can index is limited to it, and the pixels of
@@ -150,14 +150,14 @@ TEST(BitmapParse, ColorsUsedAboveTheDepthIsLimited) {
   };
   for (const Case c : {Case{1, 3}, Case{4, 17}, Case{4, 300}, Case{8, 257}, Case{8, 0xFFFFFFFFu}}) {
     SCOPED_TRACE(std::to_string(c.bitCount) + " bits, biClrUsed " + std::to_string(c.colorsUsed));
-    BmpSpec spec;
-    spec.bitCount = c.bitCount;
-    spec.colorsUsed = c.colorsUsed;
-    const auto packed = ParsePackedDib(PackedDib(spec));
+    BmpLayout layout;
+    layout.bitCount = c.bitCount;
+    layout.colorsUsed = c.colorsUsed;
+    const auto packed = ParsePackedDib(PackedDib(layout));
     ASSERT_TRUE(packed.has_value());
     EXPECT_EQ(packed->colors.size(), std::size_t{1} << c.bitCount);
-    ExpectPictureOf(spec, *packed);
-    const auto file = ParseBitmapFile(BitmapFile(spec));
+    ExpectPictureOf(layout, *packed);
+    const auto file = ParseBitmapFile(BitmapFile(layout));
     ASSERT_TRUE(file.has_value());
     EXPECT_EQ(file->colors.size(), std::size_t{1} << c.bitCount);
   }
@@ -166,14 +166,14 @@ TEST(BitmapParse, ColorsUsedAboveTheDepthIsLimited) {
 TEST(BitmapParse, DirectColorSkipsAnOptionalColorTable) {
   for (int bits : {24, 32}) {
     SCOPED_TRACE(std::to_string(bits) + " bits");
-    BmpSpec spec;
-    spec.bitCount = bits;
-    spec.colors = bmp_test::RampColors(3);
-    spec.colorsUsed = 3;
-    const auto dib = ParsePackedDib(PackedDib(spec));
+    BmpLayout layout;
+    layout.bitCount = bits;
+    layout.colors = bmp_test::RampColors(3);
+    layout.colorsUsed = 3;
+    const auto dib = ParsePackedDib(PackedDib(layout));
     ASSERT_TRUE(dib.has_value());
     EXPECT_TRUE(dib->colors.empty());
-    ExpectPictureOf(spec, *dib);
+    ExpectPictureOf(layout, *dib);
   }
 }
 
@@ -188,17 +188,17 @@ std::vector<std::uint8_t> With16(std::vector<std::uint8_t> bytes, std::size_t at
 }
 
 TEST(BitmapParse, MalformedHeadersAreRefused) {
-  BmpSpec small;
+  BmpLayout small;
   const auto file = BitmapFile(small);  // info header at 14
-  BmpSpec bitfields24;
+  BmpLayout bitfields24;
   bitfields24.bitCount = 24;
   bitfields24.compression = BI_BITFIELDS;
-  BmpSpec oddMasks;
+  BmpLayout oddMasks;
   oddMasks.bitCount = 32;
   oddMasks.compression = BI_BITFIELDS;
   oddMasks.masks[0] = 0x000000FFu;
   oddMasks.masks[2] = 0x00FF0000u;
-  BmpSpec oddMasksV5 = oddMasks;
+  BmpLayout oddMasksV5 = oddMasks;
   oddMasksV5.headerSize = 124;
 
   const struct {
@@ -269,9 +269,9 @@ TEST(BitmapParse, OverflowingDimensionsAreRefused) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    BmpSpec spec;
-    spec.bitCount = c.bits;
-    auto packed = PackedDib(spec);
+    BmpLayout layout;
+    layout.bitCount = c.bits;
+    auto packed = PackedDib(layout);
     bmp_test::PutU32(packed, 4, c.width);
     bmp_test::PutU32(packed, 8, c.height);
     EXPECT_FALSE(ParsePackedDib(packed).has_value());
@@ -279,16 +279,16 @@ TEST(BitmapParse, OverflowingDimensionsAreRefused) {
 }
 
 TEST(BitmapParse, LargestAcceptedDimensionsNeedAllTheirPixels) {
-  BmpSpec spec;
-  spec.bitCount = 1;
-  spec.width = 32768;
-  spec.height = 1;
-  spec.pixels.assign(32768, 1);
-  EXPECT_TRUE(ParsePackedDib(PackedDib(spec)).has_value());
-  spec.width = 1;
-  spec.height = 32768;
-  spec.pixels.assign(32768, 0);
-  EXPECT_TRUE(ParsePackedDib(PackedDib(spec)).has_value());
+  BmpLayout layout;
+  layout.bitCount = 1;
+  layout.width = 32768;
+  layout.height = 1;
+  layout.pixels.assign(32768, 1);
+  EXPECT_TRUE(ParsePackedDib(PackedDib(layout)).has_value());
+  layout.width = 1;
+  layout.height = 32768;
+  layout.pixels.assign(32768, 0);
+  EXPECT_TRUE(ParsePackedDib(PackedDib(layout)).has_value());
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 
 namespace bmp_test {
 
-struct BmpSpec {
+struct BmpLayout {
   int headerSize = 40;  // 40, 108 or 124 (or anything, to test refusal)
   int width = 4;
   int height = 3;
@@ -51,43 +51,43 @@ inline void PutU32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t
   for (int i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
-inline std::vector<RGBQUAD> ColorsOf(const BmpSpec& spec) {
-  if (!spec.colors.empty() || spec.bitCount > 8) return spec.colors;
-  return RampColors(1 << spec.bitCount);
+inline std::vector<RGBQUAD> ColorsOf(const BmpLayout& layout) {
+  if (!layout.colors.empty() || layout.bitCount > 8) return layout.colors;
+  return RampColors(1 << layout.bitCount);
 }
 
-inline std::vector<std::uint32_t> PixelsOf(const BmpSpec& spec) {
-  if (!spec.pixels.empty()) return spec.pixels;
+inline std::vector<std::uint32_t> PixelsOf(const BmpLayout& layout) {
+  if (!layout.pixels.empty()) return layout.pixels;
   std::vector<std::uint32_t> pixels;
-  for (int y = 0; y < spec.height; ++y)
-    for (int x = 0; x < spec.width; ++x) pixels.push_back(PatternValue(spec.bitCount, x, y));
+  for (int y = 0; y < layout.height; ++y)
+    for (int x = 0; x < layout.width; ++x) pixels.push_back(PatternValue(layout.bitCount, x, y));
   return pixels;
 }
 
 // Header, masks (40-byte BI_BITFIELDS only), colour table and pixels.
-inline std::vector<std::uint8_t> PackedHeaderAndTable(const BmpSpec& spec) {
-  const std::size_t headerSize = static_cast<std::size_t>(spec.headerSize < 16 ? 40 : spec.headerSize);
+inline std::vector<std::uint8_t> PackedHeaderAndTable(const BmpLayout& layout) {
+  const std::size_t headerSize = static_cast<std::size_t>(layout.headerSize < 16 ? 40 : layout.headerSize);
   std::vector<std::uint8_t> out(headerSize, 0);
-  const std::int64_t stride = Stride(spec.width, spec.bitCount);
-  PutU32(out, 0, static_cast<std::uint32_t>(spec.headerSize));
-  PutU32(out, 4, static_cast<std::uint32_t>(spec.width));
-  PutU32(out, 8, static_cast<std::uint32_t>(spec.topDown ? -spec.height : spec.height));
+  const std::int64_t stride = Stride(layout.width, layout.bitCount);
+  PutU32(out, 0, static_cast<std::uint32_t>(layout.headerSize));
+  PutU32(out, 4, static_cast<std::uint32_t>(layout.width));
+  PutU32(out, 8, static_cast<std::uint32_t>(layout.topDown ? -layout.height : layout.height));
   PutU16(out, 12, 1);
-  PutU16(out, 14, static_cast<std::uint32_t>(spec.bitCount));
-  PutU32(out, 16, spec.compression);
-  PutU32(out, 20, static_cast<std::uint32_t>(stride * spec.height));
+  PutU16(out, 14, static_cast<std::uint32_t>(layout.bitCount));
+  PutU32(out, 16, layout.compression);
+  PutU32(out, 20, static_cast<std::uint32_t>(stride * layout.height));
   PutU32(out, 24, 3779);
   PutU32(out, 28, 3779);
-  PutU32(out, 32, spec.colorsUsed.value_or(0));
+  PutU32(out, 32, layout.colorsUsed.value_or(0));
   if (headerSize >= 56) {
-    for (int i = 0; i < 3; ++i) PutU32(out, 40 + 4 * i, spec.masks[i]);
+    for (int i = 0; i < 3; ++i) PutU32(out, 40 + 4 * i, layout.masks[i]);
     PutU32(out, 56, 0x73524742u);  // 'sRGB'
   }
-  if (spec.compression == BI_BITFIELDS && headerSize == 40) {
+  if (layout.compression == BI_BITFIELDS && headerSize == 40) {
     out.resize(out.size() + 12);
-    for (int i = 0; i < 3; ++i) PutU32(out, 40 + 4 * i, spec.masks[i]);
+    for (int i = 0; i < 3; ++i) PutU32(out, 40 + 4 * i, layout.masks[i]);
   }
-  for (const RGBQUAD& c : ColorsOf(spec)) {
+  for (const RGBQUAD& c : ColorsOf(layout)) {
     out.push_back(c.rgbBlue);
     out.push_back(c.rgbGreen);
     out.push_back(c.rgbRed);
@@ -96,16 +96,16 @@ inline std::vector<std::uint8_t> PackedHeaderAndTable(const BmpSpec& spec) {
   return out;
 }
 
-inline std::vector<std::uint8_t> PixelBytes(const BmpSpec& spec) {
-  const std::int64_t stride = Stride(spec.width, spec.bitCount);
-  std::vector<std::uint8_t> out(static_cast<std::size_t>(stride * spec.height), 0);
-  const auto pixels = PixelsOf(spec);
-  for (int y = 0; y < spec.height; ++y) {
-    const int stored = spec.topDown ? y : spec.height - 1 - y;
+inline std::vector<std::uint8_t> PixelBytes(const BmpLayout& layout) {
+  const std::int64_t stride = Stride(layout.width, layout.bitCount);
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(stride * layout.height), 0);
+  const auto pixels = PixelsOf(layout);
+  for (int y = 0; y < layout.height; ++y) {
+    const int stored = layout.topDown ? y : layout.height - 1 - y;
     std::uint8_t* row = out.data() + static_cast<std::size_t>(stored * stride);
-    for (int x = 0; x < spec.width; ++x) {
-      const std::uint32_t v = pixels[static_cast<std::size_t>(y * spec.width + x)];
-      switch (spec.bitCount) {
+    for (int x = 0; x < layout.width; ++x) {
+      const std::uint32_t v = pixels[static_cast<std::size_t>(y * layout.width + x)];
+      switch (layout.bitCount) {
         case 1: row[x / 8] |= static_cast<std::uint8_t>((v & 1) << (7 - x % 8)); break;
         case 4: row[x / 2] |= static_cast<std::uint8_t>((v & 0xF) << (x % 2 ? 0 : 4)); break;
         case 8: row[x] = static_cast<std::uint8_t>(v); break;
@@ -118,20 +118,20 @@ inline std::vector<std::uint8_t> PixelBytes(const BmpSpec& spec) {
   return out;
 }
 
-inline std::vector<std::uint8_t> PackedDib(const BmpSpec& spec) {
-  auto out = PackedHeaderAndTable(spec);
-  const auto pixels = PixelBytes(spec);
+inline std::vector<std::uint8_t> PackedDib(const BmpLayout& layout) {
+  auto out = PackedHeaderAndTable(layout);
+  const auto pixels = PixelBytes(layout);
   out.insert(out.end(), pixels.begin(), pixels.end());
   return out;
 }
 
-inline std::vector<std::uint8_t> BitmapFile(const BmpSpec& spec) {
-  const auto head = PackedHeaderAndTable(spec);
-  const auto pixels = PixelBytes(spec);
+inline std::vector<std::uint8_t> BitmapFile(const BmpLayout& layout) {
+  const auto head = PackedHeaderAndTable(layout);
+  const auto pixels = PixelBytes(layout);
   std::vector<std::uint8_t> out(14, 0);
   out[0] = 'B';
   out[1] = 'M';
-  const std::size_t offBits = 14 + head.size() + spec.gapBeforePixels;
+  const std::size_t offBits = 14 + head.size() + layout.gapBeforePixels;
   PutU32(out, 2, static_cast<std::uint32_t>(offBits + pixels.size()));
   PutU32(out, 10, static_cast<std::uint32_t>(offBits));
   out.insert(out.end(), head.begin(), head.end());

@@ -23,8 +23,8 @@ class GdiTest : public testing::Test {
 };
 
 // Loads the picture as the program's bitmap resource "PICTURE".
-inline HBITMAP LoadAsResource(const bmp_test::BmpSpec& spec, int cx = 0, int cy = 0) {
-  platform::testing::SetProgramResources({{"PICTURE", bmp_test::PackedDib(spec)}});
+inline HBITMAP LoadAsResource(const bmp_test::BmpLayout& layout, int cx = 0, int cy = 0) {
+  platform::testing::SetProgramResources({{"PICTURE", bmp_test::PackedDib(layout)}});
   return static_cast<HBITMAP>(LoadImageA(GetModuleHandleA(nullptr), "PICTURE", IMAGE_BITMAP, cx, cy, LR_CREATEDIBSECTION));
 }
 

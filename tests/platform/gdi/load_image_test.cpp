@@ -11,7 +11,7 @@
 
 namespace {
 
-using bmp_test::BmpSpec;
+using bmp_test::BmpLayout;
 using gdi_test::DcWith;
 using gdi_test::LoadAsResource;
 
@@ -24,15 +24,15 @@ BITMAP InfoOf(HBITMAP bitmap) {
 }
 
 // Every pixel of the loaded bitmap shows the colour its index (or value) has
-// in the BmpSpec it was built from.
-void ExpectColorsOf(const BmpSpec& spec, HBITMAP bitmap) {
+// in the BmpLayout it was built from.
+void ExpectColorsOf(const BmpLayout& layout, HBITMAP bitmap) {
   HDC dc = DcWith(bitmap);
-  const auto colors = bmp_test::ColorsOf(spec);
-  const auto pixels = bmp_test::PixelsOf(spec);
-  for (int y = 0; y < spec.height; ++y) {
-    for (int x = 0; x < spec.width; ++x) {
-      const std::uint32_t v = pixels[static_cast<std::size_t>(y * spec.width + x)];
-      const COLORREF expected = spec.bitCount <= 8 ? gdi_test::ColorOf(colors[v]) : RGB(v >> 16, v >> 8, v);
+  const auto colors = bmp_test::ColorsOf(layout);
+  const auto pixels = bmp_test::PixelsOf(layout);
+  for (int y = 0; y < layout.height; ++y) {
+    for (int x = 0; x < layout.width; ++x) {
+      const std::uint32_t v = pixels[static_cast<std::size_t>(y * layout.width + x)];
+      const COLORREF expected = layout.bitCount <= 8 ? gdi_test::ColorOf(colors[v]) : RGB(v >> 16, v >> 8, v);
       ASSERT_EQ(GetPixel(dc, x, y), expected) << x << "," << y;
     }
   }
@@ -42,11 +42,11 @@ void ExpectColorsOf(const BmpSpec& spec, HBITMAP bitmap) {
 TEST_F(LoadImage, FromTheProgramsResourcesKeepsDepthTableAndIndices) {
   for (const bool topDown : {false, true}) {
     SCOPED_TRACE(topDown ? "top-down" : "bottom-up");
-    BmpSpec spec;
-    spec.width = 7;
-    spec.height = 5;
-    spec.topDown = topDown;
-    HBITMAP bitmap = LoadAsResource(spec);
+    BmpLayout layout;
+    layout.width = 7;
+    layout.height = 5;
+    layout.topDown = topDown;
+    HBITMAP bitmap = LoadAsResource(layout);
     ASSERT_NE(bitmap, nullptr);
     const BITMAP info = InfoOf(bitmap);
     EXPECT_EQ(info.bmType, 0);
@@ -57,11 +57,11 @@ TEST_F(LoadImage, FromTheProgramsResourcesKeepsDepthTableAndIndices) {
     EXPECT_EQ(info.bmBitsPixel, 8);
     ASSERT_NE(info.bmBits, nullptr);
     // The bits are the resource's own pixel bytes, in its row order.
-    const auto expected = bmp_test::PixelBytes(spec);
+    const auto expected = bmp_test::PixelBytes(layout);
     EXPECT_EQ(std::vector<std::uint8_t>(static_cast<const std::uint8_t*>(info.bmBits),
                                         static_cast<const std::uint8_t*>(info.bmBits) + expected.size()),
               expected);
-    ExpectColorsOf(spec, bitmap);
+    ExpectColorsOf(layout, bitmap);
     EXPECT_TRUE(DeleteObject(bitmap));
   }
 }
@@ -110,20 +110,20 @@ TEST_F(LoadImage, AModuleWithoutTheResourceGivesNothingButTheFileStillLoads) {
 }
 
 TEST_F(LoadImage, FromAFileOnDisk) {
-  BmpSpec spec;
-  spec.bitCount = 4;
-  spec.width = 9;
-  spec.height = 2;
+  BmpLayout layout;
+  layout.bitCount = 4;
+  layout.width = 9;
+  layout.height = 2;
   const auto path = std::filesystem::temp_directory_path() / ("gdi_load_image_" + std::to_string(::getpid()) + ".bmp");
   {
-    const auto bytes = bmp_test::BitmapFile(spec);
+    const auto bytes = bmp_test::BitmapFile(layout);
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
   HBITMAP bitmap = static_cast<HBITMAP>(LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION));
   std::filesystem::remove(path);
   ASSERT_NE(bitmap, nullptr);
   EXPECT_EQ(InfoOf(bitmap).bmBitsPixel, 4);
-  ExpectColorsOf(spec, bitmap);
+  ExpectColorsOf(layout, bitmap);
   EXPECT_EQ(platform::testing::FileOpenAttempts(), std::vector<std::string>{path.string()});
 }
 
@@ -140,12 +140,12 @@ TEST_F(LoadImage, MissingOrMalformedFilesGiveNothing) {
 // Nearest-neighbour while loading: each pixel of the result takes the source
 // pixel at (x * sourceWidth / width, y * sourceHeight / height).
 TEST_F(LoadImage, AGivenSizeScalesThePicture) {
-  BmpSpec spec;
-  spec.width = 4;
-  spec.height = 2;
-  spec.colors = bmp_test::RampColors(8);
-  spec.colorsUsed = 8;
-  spec.pixels = {0, 1, 2, 3,
+  BmpLayout layout;
+  layout.width = 4;
+  layout.height = 2;
+  layout.colors = bmp_test::RampColors(8);
+  layout.colorsUsed = 8;
+  layout.pixels = {0, 1, 2, 3,
                  4, 5, 6, 7};
   const struct {
     const char* label;
@@ -160,7 +160,7 @@ TEST_F(LoadImage, AGivenSizeScalesThePicture) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    HBITMAP bitmap = LoadAsResource(spec, c.cx, c.cy);
+    HBITMAP bitmap = LoadAsResource(layout, c.cx, c.cy);
     ASSERT_NE(bitmap, nullptr);
     const BITMAP info = InfoOf(bitmap);
     const int w = c.cx ? c.cx : 4, h = c.cy ? c.cy : 2;
@@ -170,7 +170,7 @@ TEST_F(LoadImage, AGivenSizeScalesThePicture) {
     HDC dc = DcWith(bitmap);
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x)
-        EXPECT_EQ(GetPixel(dc, x, y), gdi_test::ColorOf(spec.colors[c.indices[static_cast<std::size_t>(y * w + x)]])) << x << "," << y;
+        EXPECT_EQ(GetPixel(dc, x, y), gdi_test::ColorOf(layout.colors[c.indices[static_cast<std::size_t>(y * w + x)]])) << x << "," << y;
     DeleteDC(dc);
     DeleteObject(bitmap);
   }

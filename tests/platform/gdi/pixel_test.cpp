@@ -4,7 +4,7 @@
 
 namespace {
 
-using bmp_test::BmpSpec;
+using bmp_test::BmpLayout;
 using gdi_test::DcWith;
 using gdi_test::LoadAsResource;
 using gdi_test::Surface;
@@ -14,14 +14,14 @@ class Pixels : public gdi_test::GdiTest {};
 TEST_F(Pixels, GetPixelGivesTheTrueColour) {
   for (const int bits : {1, 4, 8, 24, 32}) {
     SCOPED_TRACE(std::to_string(bits) + " bits");
-    BmpSpec spec;
-    spec.bitCount = bits;
-    HDC dc = DcWith(LoadAsResource(spec));
-    const auto colors = bmp_test::ColorsOf(spec);
-    const auto pixels = bmp_test::PixelsOf(spec);
-    for (int y = 0; y < spec.height; ++y) {
-      for (int x = 0; x < spec.width; ++x) {
-        const std::uint32_t v = pixels[static_cast<std::size_t>(y * spec.width + x)];
+    BmpLayout layout;
+    layout.bitCount = bits;
+    HDC dc = DcWith(LoadAsResource(layout));
+    const auto colors = bmp_test::ColorsOf(layout);
+    const auto pixels = bmp_test::PixelsOf(layout);
+    for (int y = 0; y < layout.height; ++y) {
+      for (int x = 0; x < layout.width; ++x) {
+        const std::uint32_t v = pixels[static_cast<std::size_t>(y * layout.width + x)];
         EXPECT_EQ(GetPixel(dc, x, y), bits <= 8 ? gdi_test::ColorOf(colors[v]) : RGB(v >> 16, v >> 8, v));
       }
     }
@@ -29,8 +29,8 @@ TEST_F(Pixels, GetPixelGivesTheTrueColour) {
 }
 
 TEST_F(Pixels, OutsideThePictureThereIsNoPixel) {
-  BmpSpec spec;  // 4 x 3
-  HDC dc = DcWith(LoadAsResource(spec));
+  BmpLayout layout;  // 4 x 3
+  HDC dc = DcWith(LoadAsResource(layout));
   Surface surface(4, 3, gdi_test::DistinctPalette());
   const struct {
     int x, y;
@@ -78,13 +78,13 @@ TEST_F(Pixels, SetPixelWritesTheNearestValue) {
 }
 
 TEST_F(Pixels, SetPixelOnBitmaps) {
-  BmpSpec direct;
+  BmpLayout direct;
   direct.bitCount = 24;
   HDC dc = DcWith(LoadAsResource(direct));
   EXPECT_EQ(SetPixel(dc, 3, 2, RGB(1, 2, 3)), RGB(1, 2, 3));
   EXPECT_EQ(GetPixel(dc, 3, 2), RGB(1, 2, 3));
 
-  BmpSpec mono;
+  BmpLayout mono;
   mono.bitCount = 1;
   mono.colors = {RGBQUAD{0, 0, 0, 0}, RGBQUAD{255, 255, 255, 0}};
   mono.pixels.assign(12, 0);

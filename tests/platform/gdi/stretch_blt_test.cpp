@@ -8,7 +8,7 @@
 
 namespace {
 
-using bmp_test::BmpSpec;
+using bmp_test::BmpLayout;
 using gdi_test::DcWith;
 using gdi_test::LoadAsResource;
 using gdi_test::Surface;
@@ -16,39 +16,39 @@ using gdi_test::Surface;
 class StretchBltTest : public gdi_test::GdiTest {};
 
 // An 8-bit picture of random indices whose table is the surface's palette.
-BmpSpec RandomPictureIn(const std::array<PALETTEENTRY, 256>& palette, int w, int h, unsigned seed) {
-  BmpSpec spec;
-  spec.width = w;
-  spec.height = h;
-  spec.colors = gdi_test::AsColorTable(palette);
+BmpLayout RandomPictureIn(const std::array<PALETTEENTRY, 256>& palette, int w, int h, unsigned seed) {
+  BmpLayout layout;
+  layout.width = w;
+  layout.height = h;
+  layout.colors = gdi_test::AsColorTable(palette);
   std::mt19937 random(seed);
-  for (int i = 0; i < w * h; ++i) spec.pixels.push_back(random() % 256);
-  return spec;
+  for (int i = 0; i < w * h; ++i) layout.pixels.push_back(random() % 256);
+  return layout;
 }
 
 TEST_F(StretchBltTest, AgreeingPalettesCopyIndicesAsTheyAre) {
   auto palette = gdi_test::DistinctPalette();
   palette[200] = palette[10];  // a repeated colour keeps its own index too
-  const BmpSpec spec = RandomPictureIn(palette, 684, 476, 1);
-  HDC source = DcWith(LoadAsResource(spec));
+  const BmpLayout layout = RandomPictureIn(palette, 684, 476, 1);
+  HDC source = DcWith(LoadAsResource(layout));
   Surface surface(684, 476, palette);
   ASSERT_TRUE(StretchBlt(surface.dc, 0, 0, 684, 476, source, 0, 0, 684, 476, SRCCOPY));
   for (int y = 0; y < 476; ++y)
     for (int x = 0; x < 684; ++x)
-      ASSERT_EQ(surface.at(x, y), spec.pixels[static_cast<std::size_t>(y * 684 + x)]) << x << "," << y;
+      ASSERT_EQ(surface.at(x, y), layout.pixels[static_cast<std::size_t>(y * 684 + x)]) << x << "," << y;
 }
 
 TEST_F(StretchBltTest, DifferingPalettesMatchEachColour) {
   const auto palette = gdi_test::DistinctPalette();
   std::array<PALETTEENTRY, 256> reversed{};
   for (int i = 0; i < 256; ++i) reversed[static_cast<std::size_t>(i)] = palette[static_cast<std::size_t>(255 - i)];
-  const BmpSpec spec = RandomPictureIn(palette, 64, 32, 2);
-  HDC source = DcWith(LoadAsResource(spec));
+  const BmpLayout layout = RandomPictureIn(palette, 64, 32, 2);
+  HDC source = DcWith(LoadAsResource(layout));
   Surface surface(64, 32, reversed);
   ASSERT_TRUE(StretchBlt(surface.dc, 0, 0, 64, 32, source, 0, 0, 64, 32, SRCCOPY));
   for (int y = 0; y < 32; ++y)
     for (int x = 0; x < 64; ++x)
-      ASSERT_EQ(surface.at(x, y), 255 - spec.pixels[static_cast<std::size_t>(y * 64 + x)]) << x << "," << y;
+      ASSERT_EQ(surface.at(x, y), 255 - layout.pixels[static_cast<std::size_t>(y * 64 + x)]) << x << "," << y;
 }
 
 // Colours the destination does not hold arrive as the nearest entry by
@@ -62,19 +62,19 @@ TEST_F(StretchBltTest, ColoursMissingFromThePaletteArriveAsTheNearest) {
   palette[2] = {0, 0, 200, 0};
   palette[3] = {100, 200, 100, 0};
   palette[4] = {100, 200, 100, 0};  // the same green again: index 3 wins
-  BmpSpec spec;
-  spec.width = 6;
-  spec.height = 1;
-  spec.colorsUsed = 5;
-  spec.colors = {
+  BmpLayout layout;
+  layout.width = 6;
+  layout.height = 1;
+  layout.colorsUsed = 5;
+  layout.colors = {
       RGBQUAD{0, 0, 250, 0},     // red 250: nearest is entry 1
       RGBQUAD{180, 10, 10, 0},   // blue 180: entry 2
       RGBQUAD{90, 180, 100, 0},  // green-ish: entry 3, not 4
       RGBQUAD{150, 0, 150, 0},   // (150, 0, 150): entries 1 and 2 are equally near: 1
       RGBQUAD{250, 250, 250, 0}, // nearly white: entry 5, the first white
   };
-  spec.pixels = {0, 1, 2, 3, 4, 77};
-  HDC source = DcWith(LoadAsResource(spec));
+  layout.pixels = {0, 1, 2, 3, 4, 77};
+  HDC source = DcWith(LoadAsResource(layout));
   Surface surface(6, 1, palette);
   ASSERT_TRUE(StretchBlt(surface.dc, 0, 0, 6, 1, source, 0, 0, 6, 1, SRCCOPY));
   EXPECT_EQ(std::vector<BYTE>(surface.bits.begin(), surface.bits.end()), (std::vector<BYTE>{1, 2, 3, 1, 5, 0}));
@@ -84,20 +84,20 @@ TEST_F(StretchBltTest, DirectColourSourcesIntoAnIndexedSurface) {
   for (const int bits : {24, 32}) {
     SCOPED_TRACE(std::to_string(bits) + " bits");
     const auto palette = gdi_test::DistinctPalette();
-    BmpSpec spec;
-    spec.bitCount = bits;
-    spec.width = 40;
-    spec.height = 2;
+    BmpLayout layout;
+    layout.bitCount = bits;
+    layout.width = 40;
+    layout.height = 2;
     // Row 0: exact palette colours; row 1: the same colours nudged by one in
     // blue, still nearest to the same entry.
     for (int row = 0; row < 2; ++row) {
       for (int x = 0; x < 40; ++x) {
         const PALETTEENTRY e = palette[static_cast<std::size_t>(x * 6)];
         const int blue = row == 1 ? (e.peBlue == 255 ? 254 : e.peBlue + 1) : e.peBlue;
-        spec.pixels.push_back(std::uint32_t{e.peRed} << 16 | std::uint32_t{e.peGreen} << 8 | static_cast<std::uint32_t>(blue));
+        layout.pixels.push_back(std::uint32_t{e.peRed} << 16 | std::uint32_t{e.peGreen} << 8 | static_cast<std::uint32_t>(blue));
       }
     }
-    HDC source = DcWith(LoadAsResource(spec));
+    HDC source = DcWith(LoadAsResource(layout));
     Surface surface(40, 2, palette);
     ASSERT_TRUE(StretchBlt(surface.dc, 0, 0, 40, 2, source, 0, 0, 40, 2, SRCCOPY));
     for (int x = 0; x < 40; ++x) {
@@ -111,26 +111,26 @@ TEST_F(StretchBltTest, LowDepthSourcesThroughTheirColourTables) {
   const auto palette = gdi_test::DistinctPalette();
   for (const int bits : {1, 4}) {
     SCOPED_TRACE(std::to_string(bits) + " bits");
-    BmpSpec spec;
-    spec.bitCount = bits;
-    spec.width = 11;
-    spec.height = 2;
+    BmpLayout layout;
+    layout.bitCount = bits;
+    layout.width = 11;
+    layout.height = 2;
     // The bitmap's colours are surface entries 7 * k + 3, in order.
-    for (int k = 0; k < (1 << bits); ++k) spec.colors.push_back(gdi_test::AsColorTable(palette)[static_cast<std::size_t>(7 * k + 3)]);
-    HDC source = DcWith(LoadAsResource(spec));
+    for (int k = 0; k < (1 << bits); ++k) layout.colors.push_back(gdi_test::AsColorTable(palette)[static_cast<std::size_t>(7 * k + 3)]);
+    HDC source = DcWith(LoadAsResource(layout));
     Surface surface(11, 2, palette);
     ASSERT_TRUE(StretchBlt(surface.dc, 0, 0, 11, 2, source, 0, 0, 11, 2, SRCCOPY));
-    const auto pixels = bmp_test::PixelsOf(spec);
+    const auto pixels = bmp_test::PixelsOf(layout);
     for (int y = 0; y < 2; ++y)
       for (int x = 0; x < 11; ++x) EXPECT_EQ(surface.at(x, y), 7 * pixels[static_cast<std::size_t>(y * 11 + x)] + 3) << x << "," << y;
   }
 }
 
 TEST_F(StretchBltTest, IntoABitmapOfDirectColour) {
-  BmpSpec indexed;
+  BmpLayout indexed;
   indexed.width = 5;
   indexed.height = 2;
-  BmpSpec target;
+  BmpLayout target;
   target.bitCount = 32;
   target.width = 5;
   target.height = 2;
@@ -146,13 +146,13 @@ TEST_F(StretchBltTest, IntoABitmapOfDirectColour) {
 // Destination column i of the rectangle reads source column xSrc + i * wSrc / wDest.
 TEST_F(StretchBltTest, ScalesByNearestNeighbour) {
   const auto palette = gdi_test::DistinctPalette();
-  BmpSpec spec;
-  spec.width = 4;
-  spec.height = 2;
-  spec.colors = gdi_test::AsColorTable(palette);
-  spec.pixels = {10, 11, 12, 13,
+  BmpLayout layout;
+  layout.width = 4;
+  layout.height = 2;
+  layout.colors = gdi_test::AsColorTable(palette);
+  layout.pixels = {10, 11, 12, 13,
                  20, 21, 22, 23};
-  HDC source = DcWith(LoadAsResource(spec));
+  HDC source = DcWith(LoadAsResource(layout));
   const struct {
     const char* label;
     int w, h;             // destination size (at 0, 0)
@@ -178,13 +178,13 @@ TEST_F(StretchBltTest, ScalesByNearestNeighbour) {
 // the rectangle is copied as though nothing were clipped.
 TEST_F(StretchBltTest, ClipsToBothPictures) {
   const auto palette = gdi_test::DistinctPalette();
-  BmpSpec spec;
-  spec.width = 3;
-  spec.height = 2;
-  spec.colors = gdi_test::AsColorTable(palette);
-  spec.pixels = {1, 2, 3,
+  BmpLayout layout;
+  layout.width = 3;
+  layout.height = 2;
+  layout.colors = gdi_test::AsColorTable(palette);
+  layout.pixels = {1, 2, 3,
                  4, 5, 6};
-  HDC source = DcWith(LoadAsResource(spec));
+  HDC source = DcWith(LoadAsResource(layout));
   constexpr BYTE o = 99;  // the surface's pixels before the copy
   const struct {
     const char* label;
@@ -208,9 +208,9 @@ TEST_F(StretchBltTest, ClipsToBothPictures) {
 
 TEST_F(StretchBltTest, ExtremeRectanglesStayInsideAndEnd) {
   const auto palette = gdi_test::DistinctPalette();
-  BmpSpec spec;
-  spec.colors = gdi_test::AsColorTable(palette);
-  HDC source = DcWith(LoadAsResource(spec));
+  BmpLayout layout;
+  layout.colors = gdi_test::AsColorTable(palette);
+  HDC source = DcWith(LoadAsResource(layout));
   const struct {
     int dx, dy, dw, dh, sx, sy, sw, sh;
   } cases[] = {
@@ -241,12 +241,12 @@ TEST_F(StretchBltTest, RefusedAndEmptyCopies) {
 
 TEST_F(StretchBltTest, WithinOnePictureReadsTheOriginal) {
   const auto palette = gdi_test::DistinctPalette();
-  BmpSpec spec;
-  spec.width = 5;
-  spec.height = 1;
-  spec.colors = gdi_test::AsColorTable(palette);
-  spec.pixels = {1, 2, 3, 4, 5};
-  HDC dc = DcWith(LoadAsResource(spec));
+  BmpLayout layout;
+  layout.width = 5;
+  layout.height = 1;
+  layout.colors = gdi_test::AsColorTable(palette);
+  layout.pixels = {1, 2, 3, 4, 5};
+  HDC dc = DcWith(LoadAsResource(layout));
   ASSERT_TRUE(StretchBlt(dc, 1, 0, 4, 1, dc, 0, 0, 4, 1, SRCCOPY));
   for (int x = 0; x < 5; ++x) EXPECT_EQ(GetPixel(dc, x, 0), gdi_test::ColorOf(palette[static_cast<std::size_t>(x == 0 ? 1 : x)])) << x;
 }

@@ -44,12 +44,12 @@ class SdlHostTest : public ::testing::Test {
   }
 
   std::uint32_t OpenDesktopWindow() {
-    HostWindowSpec spec;
-    spec.title = "DirectX Quorvalin";
-    spec.className = "DirectXScreenSaverClass";
-    spec.width = host->DesktopWidth();
-    spec.height = host->DesktopHeight();
-    return host->OpenWindow(spec);
+    HostWindowRequest request;
+    request.title = "DirectX Quorvalin";
+    request.className = "DirectXScreenSaverClass";
+    request.width = host->DesktopWidth();
+    request.height = host->DesktopHeight();
+    return host->OpenWindow(request);
   }
 
   std::vector<InputEvent> Drain() {
@@ -224,12 +224,12 @@ TEST(SdlHostWithoutDisplay, SaysSoOnceAndOpensNothing) {
   unsetenv("WAYLAND_DISPLAY");
   setenv("SDL_VIDEODRIVER", "x11", 1);
   auto host = CreateSdlHost();
-  HostWindowSpec spec;
-  spec.width = 100;
-  spec.height = 100;
+  HostWindowRequest request;
+  request.width = 100;
+  request.height = 100;
   testing::internal::CaptureStderr();
-  EXPECT_EQ(host->OpenWindow(spec), 0u);
-  EXPECT_EQ(host->OpenWindow(spec), 0u);
+  EXPECT_EQ(host->OpenWindow(request), 0u);
+  EXPECT_EQ(host->OpenWindow(request), 0u);
   EXPECT_EQ(host->ShowMessageBox(0, "text", "caption", 0), 0);
   EXPECT_EQ(host->DesktopWidth(), 0);
   const std::string said = testing::internal::GetCapturedStderr();

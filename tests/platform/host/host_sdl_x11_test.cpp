@@ -105,12 +105,12 @@ class SdlHostOnX11 : public ::testing::Test {
     byDefault.sa_handler = SIG_DFL;
     sigaction(SIGTERM, &byDefault, &savedTerm_);
     host = CreateSdlHost();
-    HostWindowSpec spec;
-    spec.title = "DirectX Quorvalin";
-    spec.className = "QuorvalinHostTestClass";
-    spec.width = host->DesktopWidth();
-    spec.height = host->DesktopHeight();
-    window = host->OpenWindow(spec);
+    HostWindowRequest request;
+    request.title = "DirectX Quorvalin";
+    request.className = "QuorvalinHostTestClass";
+    request.width = host->DesktopWidth();
+    request.height = host->DesktopHeight();
+    window = host->OpenWindow(request);
     ASSERT_NE(window, 0u);
     host->ShowWindow(window, true);
     host->PaintWindow(window, 0);
