@@ -4,6 +4,7 @@
 
 #include "anim/sprite_table.h"
 #include "display/display_state.h"
+#include "display/still_drawing.h"
 
 namespace {
 
@@ -36,29 +37,20 @@ HRESULT ClearBackBuffer() {
   DDBLTFX fill = {};
   fill.dwSize = sizeof(fill);
   fill.dwFillColor = 0;
-  HRESULT result;
-  do {
-    result = displayState.backBuffer->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fill);
-  } while (result == DDERR_WASSTILLDRAWING);
-  return result;
+  return RepeatWhileStillDrawing(
+      [&] { return displayState.backBuffer->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fill); });
 }
 
 HRESULT DrawSprite(const Sprite& sprite) {
   SpriteCopy copy = ClipSprite(sprite);
-  HRESULT result;
-  do {
-    result = displayState.backBuffer->BltFast(copy.x, copy.y, displayState.spriteSheet, &copy.source,
-                                              DDBLTFAST_SRCCOLORKEY);
-  } while (result == DDERR_WASSTILLDRAWING);
-  return result;
+  return RepeatWhileStillDrawing([&] {
+    return displayState.backBuffer->BltFast(copy.x, copy.y, displayState.spriteSheet, &copy.source,
+                                            DDBLTFAST_SRCCOLORKEY);
+  });
 }
 
 HRESULT FlipPrimary() {
-  HRESULT result;
-  do {
-    result = displayState.primary->Flip(nullptr, 0);
-  } while (result == DDERR_WASSTILLDRAWING);
-  return result;
+  return RepeatWhileStillDrawing([] { return displayState.primary->Flip(nullptr, 0); });
 }
 
 }  // namespace

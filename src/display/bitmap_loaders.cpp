@@ -3,6 +3,8 @@
 #include <cstring>
 #include <utility>
 
+#include "display/still_drawing.h"
+
 namespace {
 
 constexpr int kPaletteSize = 256;
@@ -175,11 +177,7 @@ DWORD MatchColorToSurface(IDirectDrawSurface* surface, COLORREF color) {
 
   DDSURFACEDESC description = {};
   description.dwSize = sizeof(description);
-  HRESULT locked;
-  do {
-    locked = surface->Lock(nullptr, &description, 0, nullptr);
-  } while (locked == DDERR_WASSTILLDRAWING);
-  if (locked == DD_OK) {
+  if (RepeatWhileStillDrawing([&] { return surface->Lock(nullptr, &description, 0, nullptr); }) == DD_OK) {
     DWORD raw;
     std::memcpy(&raw, description.lpSurface, sizeof(raw));
     const DWORD bits = description.ddpfPixelFormat.dwRGBBitCount;

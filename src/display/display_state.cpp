@@ -2,6 +2,7 @@
 
 #include "anim/screen.h"
 #include "display/bitmap_loaders.h"
+#include "display/still_drawing.h"
 #include "shell/shell.h"
 
 DisplayState displayState;
@@ -62,8 +63,7 @@ int SetUpSpriteSheet() {
   // driver still has pending on the new sheet.
   DDSURFACEDESC description = {};
   description.dwSize = sizeof(description);
-  while (displayState.spriteSheet->Lock(nullptr, &description, 0, nullptr) == DDERR_WASSTILLDRAWING) {
-  }
+  RepeatWhileStillDrawing([&] { return displayState.spriteSheet->Lock(nullptr, &description, 0, nullptr); });
   displayState.spriteSheet->Unlock(nullptr);
   return 0;
 }

@@ -31,6 +31,18 @@ class SurfaceLoadingTest : public DisplayTest {
     DisplayTest::TearDown();
   }
 
+  static void Fill(IDirectDrawSurface* surface, std::uint8_t index, RECT* area = nullptr) {
+    DDBLTFX fill = {};
+    fill.dwSize = sizeof(fill);
+    fill.dwFillColor = index;
+    ASSERT_EQ(surface->Blt(area, nullptr, nullptr, DDBLT_COLORFILL, &fill), DD_OK);
+  }
+
+  static HBITMAP LoadSheetBitmap() {
+    return static_cast<HBITMAP>(
+        LoadImageA(GetModuleHandleA(nullptr), "QUORVALIN", IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+  }
+
   IDirectDrawSurface* Keep(IDirectDrawSurface* surface) {
     if (surface) made_.push_back(surface);
     return surface;
@@ -79,12 +91,8 @@ TEST_F(SurfaceLoadingTest, AnExplicitWholeRectangleCopiesTheSame) {
   IDirectDraw* directDraw = DisplayWithSheetPalette();
   IDirectDrawSurface* sheet = Keep(CreateSurfaceFromBitmap(directDraw, "QUORVALIN", 0, 0));
   ASSERT_NE(sheet, nullptr);
-  DDBLTFX fill = {};
-  fill.dwSize = sizeof(fill);
-  fill.dwFillColor = 9;
-  ASSERT_EQ(sheet->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fill), DD_OK);
-  HBITMAP bitmap = static_cast<HBITMAP>(
-      LoadImageA(GetModuleHandleA(nullptr), "QUORVALIN", IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+  Fill(sheet, 9);
+  HBITMAP bitmap = LoadSheetBitmap();
   ASSERT_NE(bitmap, nullptr);
   EXPECT_EQ(CopyBitmapToSurface(sheet, bitmap, 0, 0, 684, 476), DD_OK);
   DeleteObject(bitmap);
@@ -145,8 +153,7 @@ TEST_F(SurfaceLoadingTest, TheFileIsTheFallbackWhenTheModuleHasNoResource) {
 TEST_F(SurfaceLoadingTest, ACopyWithoutBitmapOrSurfaceFails) {
   IDirectDraw* directDraw = DisplayWithSheetPalette();
   IDirectDrawSurface* sheet = Keep(CreateSurfaceFromBitmap(directDraw, "QUORVALIN", 0, 0));
-  HBITMAP bitmap = static_cast<HBITMAP>(
-      LoadImageA(GetModuleHandleA(nullptr), "QUORVALIN", IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+  HBITMAP bitmap = LoadSheetBitmap();
   EXPECT_EQ(CopyBitmapToSurface(sheet, nullptr, 0, 0, 0, 0), E_FAIL);
   EXPECT_EQ(CopyBitmapToSurface(nullptr, bitmap, 0, 0, 0, 0), E_FAIL);
   EXPECT_EQ(CopyBitmapToSurface(nullptr, nullptr, 0, 0, 0, 0), E_FAIL);
@@ -157,10 +164,7 @@ TEST_F(SurfaceLoadingTest, ACopyThatCannotGetTheDeviceContextLeavesTheSurface) {
   IDirectDraw* directDraw = DisplayWithSheetPalette();
   IDirectDrawSurface* sheet = Keep(CreateSurfaceFromBitmap(directDraw, "QUORVALIN", 0, 0));
   ASSERT_NE(sheet, nullptr);
-  DDBLTFX fill = {};
-  fill.dwSize = sizeof(fill);
-  fill.dwFillColor = 42;
-  ASSERT_EQ(sheet->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fill), DD_OK);
+  Fill(sheet, 42);
   pt::AnswerDirectDrawCall("GetDC", DDERR_CANTCREATEDC);
   EXPECT_EQ(ReloadBitmapIntoSurface(sheet, "QUORVALIN"), DDERR_CANTCREATEDC);
   auto frame = pt::SurfaceFrame(sheet);
@@ -191,11 +195,8 @@ TEST_F(SurfaceLoadingTest, BlackMatchesIndexZeroAndPixelZeroIsPutBack) {
   ASSERT_EQ(pt::SurfaceFrame(sheet)->At(0, 0), TestSheetIndex(0, 0));
   for (std::uint8_t before : {std::uint8_t{0}, std::uint8_t{1}, std::uint8_t{200}}) {
     SCOPED_TRACE(int(before));
-    DDBLTFX fill = {};
-    fill.dwSize = sizeof(fill);
-    fill.dwFillColor = before;
     RECT corner = {0, 0, 1, 1};
-    ASSERT_EQ(sheet->Blt(&corner, nullptr, nullptr, DDBLT_COLORFILL, &fill), DD_OK);
+    Fill(sheet, before, &corner);
     EXPECT_EQ(MatchColorToSurface(sheet, RGB(0, 0, 0)), 0u);
     EXPECT_EQ(pt::SurfaceFrame(sheet)->At(0, 0), before);
   }
