@@ -17,10 +17,10 @@ bool PaletteAgrees(const DcPixels& source, const DcPixels& destination) {
 
 ColorTranslation::ColorTranslation(const DcPixels& source, const DcPixels& destination)
     : source_(source), destination_(destination) {
-  if (!source.indexed()) return;
-  identity_ = PaletteAgrees(source, destination);
-  if (!identity_) return;
-  // Indices past the source's colour table show black.
+  // When the source's colour table agrees with the destination's palette
+  // entry for entry, indices pass through unchanged (a repeated colour keeps
+  // its own index). Indices past the source's colour table show black.
+  if (!source.indexed() || !PaletteAgrees(source, destination)) return;
   const std::uint32_t black = destination.ValueForColor(RGB(0, 0, 0));
   for (std::size_t i = 0; i < byIndex_.size(); ++i) {
     byIndex_[i] = i < source.palette().size() ? static_cast<std::uint32_t>(i) : black;

@@ -19,10 +19,6 @@ class ColorTranslation {
   // The destination value for a source value.
   std::uint32_t operator()(std::uint32_t sourceValue);
 
-  // True when the source's colour table agrees with the destination's
-  // palette entry for entry, so that indices pass through unchanged.
-  bool passesIndicesThrough() const { return identity_; }
-
  private:
   struct CacheSlot {
     std::uint32_t color = 0xFFFFFFFFu;  // never a 24-bit colour: empty
@@ -31,7 +27,6 @@ class ColorTranslation {
 
   const DcPixels& source_;
   const DcPixels& destination_;
-  bool identity_ = false;
   std::array<std::uint32_t, 256> byIndex_{};  // indexed sources, filled as indices are met
   std::bitset<256> known_;
   std::array<CacheSlot, 4096> byColor_{};     // direct-colour sources into an indexed destination
