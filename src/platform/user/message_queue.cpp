@@ -39,16 +39,14 @@ MessageQueue& Queue() {
   return queue;
 }
 
+// A message as the queue hands it out: stamped with the tick and the pointer
+// position of the moment it is made.
+MSG StampedMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  return MSG{hwnd, message, wParam, lParam, CurrentTick(), PointerPosition()};
+}
+
 QueuedMessage MakeMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  QueuedMessage queued{};
-  queued.message.hwnd = hwnd;
-  queued.message.message = message;
-  queued.message.wParam = wParam;
-  queued.message.lParam = lParam;
-  queued.message.time = CurrentTick();
-  queued.message.pt = PointerPosition();
-  queued.serial = Queue().nextSerial++;
-  return queued;
+  return QueuedMessage{StampedMessage(hwnd, message, wParam, lParam), Queue().nextSerial++};
 }
 
 // No window filter: every message of the thread. A window filter: only that
@@ -82,14 +80,10 @@ bool TakeMessage(MSG& out, HWND filter, UINT first, UINT last, bool remove) {
     MarkAllSeen();
     return true;
   }
-  MSG quit{};
-  quit.message = WM_QUIT;
-  quit.wParam = static_cast<WPARAM>(queue.exitCode);
-  quit.time = CurrentTick();
-  quit.pt = PointerPosition();
-  const bool quitWanted = queue.quitPosted && Matches(quit, filter, first, last);
   MarkAllSeen();
-  if (!quitWanted) return false;
+  if (!queue.quitPosted) return false;
+  const MSG quit = StampedMessage(nullptr, WM_QUIT, static_cast<WPARAM>(queue.exitCode), 0);
+  if (!Matches(quit, filter, first, last)) return false;
   out = quit;
   if (remove) queue.quitPosted = false;
   return true;
