@@ -47,10 +47,9 @@ Colour Interpolate(const RampKey (&keys)[N], double level) {
 }
 
 std::uint8_t RoundChannel(double v) {
-  return static_cast<std::uint8_t>(std::floor(v < 0.0 ? 0.0 : (v > 255.0 ? 255.0 : v) + 0.5));
+  const double clamped = v < 0.0 ? 0.0 : (v > 255.0 ? 255.0 : v);
+  return static_cast<std::uint8_t>(std::floor(clamped + 0.5));
 }
-
-Rgb Rounded(Colour c) { return {RoundChannel(c.r), RoundChannel(c.g), RoundChannel(c.b)}; }
 
 ColourTable BuildTable() {
   ColourTable table{};
@@ -64,6 +63,8 @@ ColourTable BuildTable() {
 }
 
 }  // namespace
+
+Rgb Rounded(Colour c) { return {RoundChannel(c.r), RoundChannel(c.g), RoundChannel(c.b)}; }
 
 Colour RampColour(Ramp ramp, double level) {
   return ramp == Ramp::kGold ? Interpolate(kGoldKeys, level) : Interpolate(kEnamelKeys, level);

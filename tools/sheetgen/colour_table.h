@@ -26,6 +26,10 @@ enum class Ramp { kGold, kEnamel };
 // white. Levels outside are clamped.
 Colour RampColour(Ramp ramp, double level);
 
+// Each channel clamped to 0..255 and rounded to the nearest whole level,
+// halves up.
+Rgb Rounded(Colour c);
+
 using ColourTable = std::array<Rgb, 256>;
 
 // Index 0 black, then the gold ramp, the enamel ramp, and white last.

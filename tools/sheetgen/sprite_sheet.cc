@@ -1,17 +1,11 @@
 #include "sprite_sheet.h"
 
-#include <cmath>
-
 #include "det_math.h"
 #include "disc_renderer.h"
 #include "sheet_layout.h"
 
 namespace sheetgen {
 namespace {
-
-std::uint8_t ChannelOf(double v) {
-  return static_cast<std::uint8_t>(std::floor((v < 0.0 ? 0.0 : (v > 255.0 ? 255.0 : v)) + 0.5));
-}
 
 void PaintCell(SpriteSheet& sheet, int cell, const DiscPicture& picture) {
   const int left = CellLeft(cell);
@@ -20,9 +14,8 @@ void PaintCell(SpriteSheet& sheet, int cell, const DiscPicture& picture) {
     for (int column = 0; column < kShownWidth; ++column) {
       const int at = row * kShownWidth + column;
       if (!picture.covered[at]) continue;
-      const Colour& c = picture.colour[at];
       sheet.pixels[(top + row) * sheet.width + left + column] =
-          NearestDrawingIndex(sheet.colours, {ChannelOf(c.r), ChannelOf(c.g), ChannelOf(c.b)});
+          NearestDrawingIndex(sheet.colours, Rounded(picture.colour[at]));
     }
   }
 }
