@@ -107,7 +107,6 @@ void PumpHostInput() {
   InputEvent event;
   for (int taken = 0; taken < kMaxEventsPerPump && CurrentHost().PollInput(event); ++taken) {
     TranslateInputEvent(event);
-    event = InputEvent{};
   }
 }
 
