@@ -1,9 +1,9 @@
 #include "ddraw/device.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "ddraw/palette.h"
+#include "ddraw/pixel_rows.h"
 #include "ddraw/surface.h"
 #include "host/host.h"
 
@@ -33,6 +33,14 @@ const PALETTEENTRY* DisplayPalette() {
   return DefaultSystemPalette();
 }
 
+void CopyPage(const Surface& page, const PALETTEENTRY* colours, Frame& frame) {
+  frame.width = page.Width();
+  frame.height = page.Height();
+  frame.indices.resize(static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height));
+  CopyRows(frame.indices.data(), frame.width, page.Pixels(), page.Pitch(), frame.width, frame.height);
+  std::copy(colours, colours + 256, frame.palette.begin());
+}
+
 void PresentVisiblePage() {
   Device& device = TheDevice();
   const Surface* page = device.primary;
@@ -41,14 +49,7 @@ void PresentVisiblePage() {
   CurrentHost().Present(page->Pixels(), page->Width(), page->Height(), page->Pitch(), colours);
   ++device.presentCount;
   if (!device.keepPresentedFrames) return;
-  PresentedFrame& frame = device.lastPresented;
-  frame.width = page->Width();
-  frame.height = page->Height();
-  frame.indices.resize(static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height));
-  for (int y = 0; y < frame.height; ++y)
-    std::memcpy(frame.indices.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(frame.width),
-                page->Pixels() + static_cast<std::ptrdiff_t>(y) * page->Pitch(), static_cast<std::size_t>(frame.width));
-  std::copy(colours, colours + 256, frame.palette.begin());
+  CopyPage(*page, colours, device.lastPresented);
 }
 
 void LeaveExclusiveMode() {

@@ -8,7 +8,6 @@
 
 #include <windows.h>
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -26,13 +25,6 @@ class Palette;
 // 684 x 476 off-screen surface, and not for a second one.
 constexpr std::size_t kDefaultVideoMemory = std::size_t{1} << 20;
 
-struct PresentedFrame {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint8_t> indices;  // width x height, rows packed
-  std::array<PALETTEENTRY, 256> palette{};
-};
-
 struct Device {
   std::size_t videoMemoryBudget = kDefaultVideoMemory;
   std::size_t videoMemoryInUse = 0;
@@ -49,7 +41,7 @@ struct Device {
   bool displayTakenByTest = false;
   bool pacing = true;
   bool keepPresentedFrames = true;
-  PresentedFrame lastPresented;
+  Frame lastPresented;
   long long presentCount = 0;
 
   std::vector<DirectDraw*> directDraws;  // every object not yet deleted, dead ones too
@@ -79,6 +71,11 @@ const PALETTEENTRY* DisplayPalette();
 // the platform's default 8-bit colour table in between (index bits 0-2 red,
 // 3-5 green, 6-7 blue).
 const PALETTEENTRY* DefaultSystemPalette();
+
+// Fills frame with a surface's pixels, rows packed, and the given colours.
+// Reuses frame's storage: the frame kept from one present to the next is not
+// allocated again.
+void CopyPage(const Surface& page, const PALETTEENTRY* colours, Frame& frame);
 
 // Shows the primary's visible page at once, without waiting for a refresh:
 // used after a flip, and when something writes to the visible page or

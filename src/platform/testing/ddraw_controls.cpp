@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 
 #include "ddraw/device.h"
 #include "ddraw/direct_draw.h"
@@ -17,14 +16,7 @@ using ddraw::TheDevice;
 
 DirectDrawFrame CopyOf(const Surface& surface, const PALETTEENTRY* colours) {
   DirectDrawFrame frame;
-  frame.width = surface.Width();
-  frame.height = surface.Height();
-  frame.indices.resize(static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height));
-  for (int y = 0; y < frame.height; ++y)
-    std::memcpy(frame.indices.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(frame.width),
-                surface.Pixels() + static_cast<std::ptrdiff_t>(y) * surface.Pitch(),
-                static_cast<std::size_t>(frame.width));
-  std::copy(colours, colours + 256, frame.palette.begin());
+  ddraw::CopyPage(surface, colours, frame);
   return frame;
 }
 
@@ -136,9 +128,9 @@ std::optional<DirectDrawFrame> VisibleFrame() {
 }
 
 std::optional<DirectDrawFrame> LastPresentedFrame() {
-  const ddraw::PresentedFrame& shown = TheDevice().lastPresented;
+  const DirectDrawFrame& shown = TheDevice().lastPresented;
   if (shown.width == 0) return std::nullopt;
-  return DirectDrawFrame{shown.width, shown.height, shown.indices, shown.palette};
+  return shown;
 }
 
 long long PresentedFrameCount() { return TheDevice().presentCount; }

@@ -100,15 +100,7 @@ std::optional<std::array<PALETTEENTRY, 256>> PaletteEntriesGiven(IDirectDrawPale
 
 // --- Pixels -------------------------------------------------------------------
 // A copy of a page: indices packed row after row, and the colours they show.
-struct DirectDrawFrame {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint8_t> indices;
-  std::array<PALETTEENTRY, 256> palette{};
-
-  std::uint8_t At(int x, int y) const { return indices[static_cast<std::size_t>(y) * width + x]; }
-  PALETTEENTRY ColourAt(int x, int y) const { return palette[At(x, y)]; }
-};
+using DirectDrawFrame = ddraw::Frame;
 // A surface's pixels now, with the colours it is read through (its own
 // palette, else the display's). Empty for a dead or foreign surface.
 std::optional<DirectDrawFrame> SurfaceFrame(IDirectDrawSurface* surface);
