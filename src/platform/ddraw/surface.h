@@ -110,7 +110,9 @@ class Surface final : public IDirectDrawSurface {
   void DescribeInto(DDSURFACEDESC& desc) const;
 
   HRESULT BltNow(LPRECT destRect, DWORD flags, LPDDBLTFX fx);
-  HRESULT BltFastNow(DWORD x, DWORD y, IDirectDrawSurface* source, LPRECT sourceRect, DWORD trans);
+  // source: our surface behind sourceInterface, nullptr when it is not one.
+  HRESULT BltFastNow(DWORD x, DWORD y, IDirectDrawSurface* sourceInterface, Surface* source, LPRECT sourceRect,
+                     DWORD trans);
   HRESULT FlipNow(IDirectDrawSurface* target, DWORD flags);
   HRESULT GetAttachedNow(LPDDSCAPS caps, LPDIRECTDRAWSURFACE* attached);
   HRESULT GetDCNow(HDC* dc);

@@ -57,17 +57,18 @@ HRESULT Surface::BltFast(DWORD dwX, DWORD dwY, LPDIRECTDRAWSURFACE lpDDSrcSurfac
     call.record.hasRect = true;
     call.record.rect = *lpSrcRect;
   }
-  if (const Surface* source = From(lpDDSrcSurface)) call.record.source = source->id_;
-  return call.Run([&] { return BltFastNow(dwX, dwY, lpDDSrcSurface, lpSrcRect, dwTrans); });
+  Surface* source = From(lpDDSrcSurface);
+  if (source != nullptr) call.record.source = source->id_;
+  return call.Run([&] { return BltFastNow(dwX, dwY, lpDDSrcSurface, source, lpSrcRect, dwTrans); });
 }
 
-HRESULT Surface::BltFastNow(DWORD x, DWORD y, IDirectDrawSurface* sourceInterface, LPRECT sourceRect, DWORD trans) {
+HRESULT Surface::BltFastNow(DWORD x, DWORD y, IDirectDrawSurface* sourceInterface, Surface* source, LPRECT sourceRect,
+                            DWORD trans) {
   if (sourceInterface == nullptr) return DDERR_INVALIDPARAMS;
   const DWORD keying = trans & ~DWORD{DDBLTFAST_WAIT};
   if (keying & ~DWORD{DDBLTFAST_SRCCOLORKEY | DDBLTFAST_DESTCOLORKEY}) return DDERR_INVALIDPARAMS;
   if (keying == (DDBLTFAST_SRCCOLORKEY | DDBLTFAST_DESTCOLORKEY)) return DDERR_INVALIDPARAMS;
   if (keying == DDBLTFAST_DESTCOLORKEY) return DDERR_UNSUPPORTED;
-  Surface* source = From(sourceInterface);
   if (source == nullptr) return DDERR_INVALIDOBJECT;
   if (HRESULT usable = Usable(); usable != DD_OK) return usable;
   if (HRESULT usable = source->Usable(); usable != DD_OK) return usable;
@@ -114,8 +115,9 @@ HRESULT Surface::FlipNow(IDirectDrawSurface* target, DWORD flags) {
   auto& members = chain_->members;
   std::size_t targetIndex = 0;
   if (target != nullptr) {
+    const Surface* ours = From(target);
     for (std::size_t i = 1; i < members.size(); ++i)
-      if (members[i] == From(target)) targetIndex = i;
+      if (members[i] == ours) targetIndex = i;
     if (targetIndex == 0) return DDERR_INVALIDPARAMS;
   }
   for (const Surface* member : members) {
