@@ -35,6 +35,25 @@ inline HDC DcWith(HBITMAP bitmap) {
   return dc;
 }
 
+inline COLORREF ColorOf(const PALETTEENTRY& e) { return RGB(e.peRed, e.peGreen, e.peBlue); }
+inline COLORREF ColorOf(const RGBQUAD& q) { return RGB(q.rgbRed, q.rgbGreen, q.rgbBlue); }
+
+// Every pixel of the bitmap shows the colour its index (or value) has in the
+// BmpLayout it was built from.
+inline void ExpectColorsOf(const bmp_test::BmpLayout& layout, HBITMAP bitmap) {
+  HDC dc = DcWith(bitmap);
+  const auto colors = bmp_test::ColorsOf(layout);
+  const auto pixels = bmp_test::PixelsOf(layout);
+  for (int y = 0; y < layout.height; ++y) {
+    for (int x = 0; x < layout.width; ++x) {
+      const std::uint32_t v = pixels[static_cast<std::size_t>(y * layout.width + x)];
+      const COLORREF expected = layout.bitCount <= 8 ? ColorOf(colors[v]) : RGB(v >> 16, v >> 8, v);
+      ASSERT_EQ(GetPixel(dc, x, y), expected) << x << "," << y;
+    }
+  }
+  DeleteDC(dc);
+}
+
 // 8-bit pixels with their palette, as a DirectDraw surface holds them, and a
 // DC over them.
 struct Surface {
@@ -72,8 +91,5 @@ inline std::vector<RGBQUAD> AsColorTable(const std::array<PALETTEENTRY, 256>& pa
   }
   return table;
 }
-
-inline COLORREF ColorOf(const PALETTEENTRY& e) { return RGB(e.peRed, e.peGreen, e.peBlue); }
-inline COLORREF ColorOf(const RGBQUAD& q) { return RGB(q.rgbRed, q.rgbGreen, q.rgbBlue); }
 
 }  // namespace gdi_test

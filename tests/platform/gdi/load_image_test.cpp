@@ -13,6 +13,7 @@ namespace {
 
 using bmp_test::BmpLayout;
 using gdi_test::DcWith;
+using gdi_test::ExpectColorsOf;
 using gdi_test::LoadAsResource;
 
 class LoadImage : public gdi_test::GdiTest {};
@@ -21,22 +22,6 @@ BITMAP InfoOf(HBITMAP bitmap) {
   BITMAP info{};
   EXPECT_EQ(GetObjectA(bitmap, sizeof info, &info), static_cast<int>(sizeof info));
   return info;
-}
-
-// Every pixel of the loaded bitmap shows the colour its index (or value) has
-// in the BmpLayout it was built from.
-void ExpectColorsOf(const BmpLayout& layout, HBITMAP bitmap) {
-  HDC dc = DcWith(bitmap);
-  const auto colors = bmp_test::ColorsOf(layout);
-  const auto pixels = bmp_test::PixelsOf(layout);
-  for (int y = 0; y < layout.height; ++y) {
-    for (int x = 0; x < layout.width; ++x) {
-      const std::uint32_t v = pixels[static_cast<std::size_t>(y * layout.width + x)];
-      const COLORREF expected = layout.bitCount <= 8 ? gdi_test::ColorOf(colors[v]) : RGB(v >> 16, v >> 8, v);
-      ASSERT_EQ(GetPixel(dc, x, y), expected) << x << "," << y;
-    }
-  }
-  DeleteDC(dc);
 }
 
 TEST_F(LoadImage, FromTheProgramsResourcesKeepsDepthTableAndIndices) {

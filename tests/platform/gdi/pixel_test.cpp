@@ -16,15 +16,7 @@ TEST_F(Pixels, GetPixelGivesTheTrueColour) {
     SCOPED_TRACE(std::to_string(bits) + " bits");
     BmpLayout layout;
     layout.bitCount = bits;
-    HDC dc = DcWith(LoadAsResource(layout));
-    const auto colors = bmp_test::ColorsOf(layout);
-    const auto pixels = bmp_test::PixelsOf(layout);
-    for (int y = 0; y < layout.height; ++y) {
-      for (int x = 0; x < layout.width; ++x) {
-        const std::uint32_t v = pixels[static_cast<std::size_t>(y * layout.width + x)];
-        EXPECT_EQ(GetPixel(dc, x, y), bits <= 8 ? gdi_test::ColorOf(colors[v]) : RGB(v >> 16, v >> 8, v));
-      }
-    }
+    gdi_test::ExpectColorsOf(layout, LoadAsResource(layout));
   }
 }
 
