@@ -23,10 +23,6 @@ std::unique_ptr<std::uint8_t[]> ZeroedPixels(std::size_t bytes) {
   return std::unique_ptr<std::uint8_t[]>(new (std::nothrow) std::uint8_t[bytes]());
 }
 
-bool RectInside(const RECT& r, int width, int height) {
-  return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom && r.right <= width && r.bottom <= height;
-}
-
 }  // namespace
 
 Surface::Surface(DirectDraw* owner, SurfaceRole role, int width, int height, int pitch)
@@ -162,6 +158,10 @@ HRESULT Surface::Usable() const {
   return DD_OK;
 }
 
+bool Surface::Covers(const RECT& r) const {
+  return r.left < r.right && r.top < r.bottom && r.left >= 0 && r.top >= 0 && r.right <= width_ && r.bottom <= height_;
+}
+
 void Surface::AfterWrite() const {
   if (Visible()) PresentVisiblePage();
 }
@@ -284,7 +284,7 @@ HRESULT Surface::LockNow(LPRECT rect, LPDDSURFACEDESC desc) {
   if (Busy()) return DDERR_SURFACEBUSY;
   std::ptrdiff_t offset = 0;
   if (rect != nullptr) {
-    if (!RectInside(*rect, width_, height_)) return DDERR_INVALIDRECT;
+    if (!Covers(*rect)) return DDERR_INVALIDRECT;
     offset = static_cast<std::ptrdiff_t>(rect->top) * pitch_ + rect->left;
   }
   DescribeInto(*desc);

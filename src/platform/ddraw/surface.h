@@ -105,6 +105,10 @@ class Surface final : public IDirectDrawSurface {
   bool Visible() const { return role_ == SurfaceRole::Primary; }
   // DD_OK, or why this surface cannot be drawn on now.
   HRESULT Usable() const;
+  // Whether r covers at least one pixel and lies inside the surface. Empty
+  // and inverted rectangles cover none and are refused like rectangles
+  // outside it.
+  bool Covers(const RECT& r) const;
   void AfterWrite() const;
   void FillWithNoise();
   void DescribeInto(DDSURFACEDESC& desc) const;

@@ -9,16 +9,6 @@
 #include "host/host.h"
 
 namespace platform::ddraw {
-namespace {
-
-// A rectangle that covers at least one pixel and lies inside width x height.
-// Empty and inverted rectangles cover none and are refused like rectangles
-// outside the surface.
-bool CoversPixelsInside(const RECT& r, int width, int height) {
-  return r.left < r.right && r.top < r.bottom && r.left >= 0 && r.top >= 0 && r.right <= width && r.bottom <= height;
-}
-
-}  // namespace
 
 HRESULT Surface::Blt(LPRECT lpDestRect, LPDIRECTDRAWSURFACE, LPRECT, DWORD dwFlags, LPDDBLTFX lpDDBltFx) {
   CallGate call("Blt", this, role_, id_);
@@ -39,7 +29,7 @@ HRESULT Surface::BltNow(LPRECT destRect, DWORD flags, LPDDBLTFX fx) {
   if (Busy()) return DDERR_SURFACEBUSY;
   RECT area{0, 0, width_, height_};
   if (destRect != nullptr) {
-    if (!CoversPixelsInside(*destRect, width_, height_)) return DDERR_INVALIDRECT;
+    if (!Covers(*destRect)) return DDERR_INVALIDRECT;
     area = *destRect;
   }
   FillRows(pixels_ + static_cast<std::ptrdiff_t>(area.top) * pitch_ + area.left, pitch_, area.right - area.left,
@@ -75,7 +65,7 @@ HRESULT Surface::BltFastNow(DWORD x, DWORD y, IDirectDrawSurface* sourceInterfac
   if (Busy() || source->Busy()) return DDERR_SURFACEBUSY;
 
   const RECT area = sourceRect != nullptr ? *sourceRect : RECT{0, 0, source->width_, source->height_};
-  if (!CoversPixelsInside(area, source->width_, source->height_)) return DDERR_INVALIDRECT;
+  if (!source->Covers(area)) return DDERR_INVALIDRECT;
   const int width = area.right - area.left;
   const int height = area.bottom - area.top;
   if (std::uint64_t{x} + static_cast<std::uint64_t>(width) > static_cast<std::uint64_t>(width_) ||
