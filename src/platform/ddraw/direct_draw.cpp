@@ -178,8 +178,9 @@ HRESULT DirectDraw::CreatePaletteNow(DWORD flags, LPPALETTEENTRY entries, LPDIRE
 
 HRESULT DirectDraw::CreateSurface(LPDDSURFACEDESC lpDDSurfaceDesc, LPDIRECTDRAWSURFACE* lplpDDSurface,
                                   IUnknown* pUnkOuter) {
-  CallGate call("CreateSurface", nullptr, RequestedRole(lpDDSurfaceDesc));
-  call.Log(SurfaceRoleName(RequestedRole(lpDDSurfaceDesc)));
+  const SurfaceRole asked = RequestedRole(lpDDSurfaceDesc);
+  CallGate call("CreateSurface", nullptr, asked);
+  call.Log(SurfaceRoleName(asked));
   if (lpDDSurfaceDesc != nullptr) {
     call.record.flags = lpDDSurfaceDesc->dwFlags;
     call.record.value = lpDDSurfaceDesc->ddsCaps.dwCaps;
