@@ -80,10 +80,6 @@ class Screenshot:
     def __init__(self, rgb, width, height):
         self.rgb, self.width, self.height = rgb, width, height
 
-    def pixel(self, x, y):
-        i = 3 * (y * self.width + x)
-        return self.rgb[i], self.rgb[i + 1], self.rgb[i + 2]
-
     def region(self, x, y, w, h):
         """Every pixel of a rectangle, row by row."""
         for row in range(y, y + h):
@@ -290,6 +286,11 @@ class Desktop:
             return None
         return self.wait_for("visible saver window", shown, process=process)
 
+    def wait_for_focus(self, process, window):
+        """Until the window has the keyboard focus."""
+        self.wait_for("keyboard focus on the saver window",
+                      lambda: int(self.xdotool("getwindowfocus").strip() or 0) == window, process=process)
+
     def wait_gone(self, process, timeout=EXIT_TIMEOUT):
         try:
             process.wait(timeout)
@@ -368,8 +369,7 @@ def case_saver_window(d, args):
     wm_class = d.tool("xprop", "-id", str(window), "WM_CLASS")
     if f'"{SAVER_CLASS}"' not in wm_class:
         raise Failure(f"WM_CLASS is {wm_class.strip()}")
-    d.wait_for("keyboard focus on the saver window",
-               lambda: int(d.xdotool("getwindowfocus").strip() or 0) == window, process=process)
+    d.wait_for_focus(process, window)
     d.xdotool("key", "a")
     d.finish(process)
     if d.saver_windows():
@@ -382,7 +382,7 @@ def case_harmless_input(d, args):
     when the window appears); further moves end it with 0."""
     process = d.start()
     window = d.wait_for_saver_window(process)
-    d.wait_for("keyboard focus", lambda: int(d.xdotool("getwindowfocus").strip() or 0) == window, process=process)
+    d.wait_for_focus(process, window)
     d.xdotool("key", "F10")
     d.xdotool("click", "2")
     d.xdotool("mousemove", "--sync", "100", "100")
@@ -418,8 +418,7 @@ def case_closing_input(d, args):
     for label, action in actions:
         process = d.start()
         window = d.wait_for_saver_window(process)
-        d.wait_for("keyboard focus", lambda: int(d.xdotool("getwindowfocus").strip() or 0) == window,
-                   process=process)
+        d.wait_for_focus(process, window)
         d.xdotool(*action)
         try:
             d.finish(process)
@@ -432,7 +431,7 @@ def case_focus_lost(d, args):
     """Another application's window taking the focus ends the saver with 0."""
     process = d.start()
     window = d.wait_for_saver_window(process)
-    d.wait_for("keyboard focus", lambda: int(d.xdotool("getwindowfocus").strip() or 0) == window, process=process)
+    d.wait_for_focus(process, window)
     time.sleep(SETTLE)
     d.expect_running(process, "taking the focus itself")
     other = d.start_other_application()
