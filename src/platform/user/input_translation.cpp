@@ -129,7 +129,7 @@ void TranslateMouse(const InputEvent& event) {
 
 void TranslateFocusGained(const InputEvent& event) {
   if (ActiveWindow()) return;  // an activation within the application
-  HWND target = event.window != 0 ? WindowOfHost(event.window) : FocusWindow();
+  HWND target = KeyboardTarget(event.window);
   if (!target) {
     const auto windows = TopLevelWindows();
     if (windows.empty()) return;
