@@ -21,8 +21,8 @@ InputState& State() {
   return state;
 }
 
-// The 32-bit values of the platform's MAKELONG, widened without sign as the
-// platform widens lParam.
+// The 32-bit values of the platform's MAKELONG (MAKEWPARAM and MAKELPARAM
+// alike), widened without sign as the platform widens them.
 LPARAM PackWords(int low, int high) {
   const DWORD packed =
       (static_cast<DWORD>(low) & 0xFFFFu) | ((static_cast<DWORD>(high) & 0xFFFFu) << 16);
@@ -117,8 +117,7 @@ void TranslateMouse(const InputEvent& event) {
       // The wheel goes to the keyboard's window, as on the platform.
       HWND wheelTarget = FocusWindow() ? FocusWindow() : target;
       if (!wheelTarget) return;
-      const DWORD wParam = (static_cast<DWORD>(MouseKeyState()) & 0xFFFFu) |
-                           ((static_cast<DWORD>(event.wheelDelta) & 0xFFFFu) << 16);
+      const auto wParam = static_cast<WPARAM>(PackWords(static_cast<int>(MouseKeyState()), event.wheelDelta));
       PostToQueue(wheelTarget, WM_MOUSEWHEEL, wParam, PackWords(event.x, event.y));
       return;
     }
