@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <numeric>
 #include <vector>
 
 namespace platform::sdl {
@@ -27,7 +26,6 @@ class BlitTest : public ::testing::Test {
   }
 
   void MakeDest(int width, int height) {
-    destWidth = width;
     destStride = width + 3;
     dest.assign(static_cast<std::size_t>(destStride) * height, kUntouched);
   }
@@ -47,7 +45,6 @@ class BlitTest : public ::testing::Test {
   std::vector<std::uint8_t> frame;
   PALETTEENTRY palette[256];
   std::vector<std::uint32_t> dest;
-  int destWidth = 0;
   int destStride = 0;
 };
 
