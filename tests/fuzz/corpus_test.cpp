@@ -16,6 +16,7 @@
 
 #ifdef QUORVALIN_FUZZ_HAS_PALETTE_LOADER
 #include "display/bitmap_loaders.h"
+#include "palette_catcher.h"
 #endif
 
 namespace {
@@ -88,24 +89,6 @@ TEST_F(CorpusTest, LoadImageFromFileAgreesWithTheParser) {
 }
 
 #ifdef QUORVALIN_FUZZ_HAS_PALETTE_LOADER
-// Answers CreatePalette by keeping the entries; makes no palette.
-struct PaletteCatcher final : IDirectDraw {
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
-  ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
-  HRESULT STDMETHODCALLTYPE CreatePalette(DWORD, LPPALETTEENTRY entries, LPDIRECTDRAWPALETTE* out, IUnknown*) override {
-    for (int i = 0; i < 256; ++i) caught[i] = entries[i];
-    *out = nullptr;
-    ++calls;
-    return E_FAIL;
-  }
-  HRESULT STDMETHODCALLTYPE CreateSurface(LPDDSURFACEDESC, LPDIRECTDRAWSURFACE*, IUnknown*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE SetCooperativeLevel(HWND, DWORD) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE SetDisplayMode(DWORD, DWORD, DWORD) override { return E_NOTIMPL; }
-  PALETTEENTRY caught[256] = {};
-  int calls = 0;
-};
-
 TEST_F(CorpusTest, PaletteLoaderReadsEveryFile) {
   for (const auto& file : Corpus()) {
     SCOPED_TRACE(file.name);
