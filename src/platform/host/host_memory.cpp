@@ -4,19 +4,13 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "user/window_classes.h"
+
 namespace platform {
 namespace {
 
-// Class names compare without regard to ASCII case, as the platform's do.
-bool SameName(const std::string& a, const char* b) {
-  const std::size_t length = std::strlen(b);
-  if (a.size() != length) return false;
-  for (std::size_t i = 0; i < length; ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
+// Class names compare as USER compares them, without regard to ASCII case.
+bool SameName(const std::string& a, const char* b) { return user::SameClassName(a.c_str(), b); }
 
 bool Contains(const std::vector<std::string>& names, const char* name) {
   return std::any_of(names.begin(), names.end(), [name](const std::string& n) { return SameName(n, name); });
