@@ -29,7 +29,7 @@
 #include <windows.h>
 #include <ddraw.h>
 
-#include <cstdint>
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -82,35 +82,17 @@ void PumpMessages() {
 // What the loaders give on this platform, apart from the display's own
 // objects: a second palette and a second sheet, made and given back here.
 bool DumpLoaders(DumpFile& dump) {
-  bool ok = true;
   IDirectDrawPalette* palette = LoadPaletteFromBitmap(displayState.directDraw, kBitmapName);
-  ok &= DumpPalette(dump, "loader.palette-from-bitmap", palette);
+  bool ok = DumpPalette(dump, "loader.palette-from-bitmap", palette);
   if (palette) palette->Release();
-
-  IDirectDrawSurface* sheet = CreateSurfaceFromBitmap(displayState.directDraw, kBitmapName, 0, 0);
-  if (sheet) {
-    ok &= DumpSurface(dump, "loader.sheet-from-bitmap", sheet);
-    sheet->Release();
-  } else {
-    dump.Note("loader.sheet-from-bitmap.none", "CreateSurfaceFromBitmap gave no surface");
-    ok = false;
-  }
+  ok &= DumpSheetFromBitmap(dump, "loader.sheet-from-bitmap");
 
   // The sheet's value for each colour, by way of a write through its device
   // context: exact palette colours and colours between them.
-  static const COLORREF kColors[] = {RGB(0, 0, 0),       RGB(255, 255, 255), RGB(2, 1, 0),     RGB(236, 244, 255),
-                                     RGB(1, 1, 1),       RGB(128, 128, 128), RGB(255, 0, 0),   RGB(0, 255, 0),
-                                     RGB(0, 0, 255),     RGB(200, 100, 50),  RGB(255, 255, 0), RGB(64, 32, 16),
-                                     RGB(254, 254, 254), RGB(3, 2, 1)};
-  std::vector<std::uint8_t> matched;
-  std::string text;
-  for (COLORREF color : kColors) {
-    const DWORD value = MatchColorToSurface(displayState.spriteSheet, color);
-    matched.push_back(static_cast<std::uint8_t>(value));
-    text += Hex(color) + " -> " + Hex(value) + "\n";
-  }
-  dump.Indices("loader.match-colors", static_cast<int>(matched.size()), 1, matched);
-  dump.Note("loader.match-colors.values", text);
+  DumpMatchedColors(dump, "loader.match-colors",
+                    {RGB(0, 0, 0), RGB(255, 255, 255), RGB(2, 1, 0), RGB(236, 244, 255), RGB(1, 1, 1),
+                     RGB(128, 128, 128), RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255), RGB(200, 100, 50),
+                     RGB(255, 255, 0), RGB(64, 32, 16), RGB(254, 254, 254), RGB(3, 2, 1)});
   return ok;
 }
 

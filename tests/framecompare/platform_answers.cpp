@@ -90,18 +90,6 @@ std::vector<COLORREF> ColorsToMatch() {
   return colors;
 }
 
-void MatchAnswers(DumpFile& dump, const std::string& name) {
-  std::vector<std::uint8_t> values;
-  std::string text;
-  for (COLORREF color : ColorsToMatch()) {
-    const DWORD value = MatchColorToSurface(displayState.spriteSheet, color);
-    values.push_back(static_cast<std::uint8_t>(value));
-    text += Hex(color) + " -> " + Hex(value) + "\n";
-  }
-  dump.Indices(name, static_cast<int>(values.size()), 1, values);
-  dump.Note(name + ".values", text);
-}
-
 // The colour a device context on the sheet reads for each index: the colour
 // table it draws and matches through. Pixel (0, 0) takes each index through
 // a lock and is read back by GetPixel; its own value is put back afterwards.
@@ -127,30 +115,21 @@ void ColorTableAnswers(DumpFile& dump, const std::string& name) {
   dump.Palette(name, table);
 }
 
-// The sheet loaded while the primary shows other colours than its own: every
+// A sheet loaded while the primary shows other colours than its own: every
 // pixel goes to the nearest colour the display has.
-void SheetAnswers(DumpFile& dump, const std::string& name) {
-  IDirectDrawSurface* sheet = CreateSurfaceFromBitmap(displayState.directDraw, "QUORVALIN", 0, 0);
-  if (!sheet) {
-    dump.Note(name + ".none", "CreateSurfaceFromBitmap gave no surface");
-    return;
-  }
-  DumpSurface(dump, name, sheet);
-  sheet->Release();
-}
-
 void MatchingAnswers(DumpFile& dump) {
+  const std::vector<COLORREF> colors = ColorsToMatch();
   ColorTableAnswers(dump, "answers.dc-colors-display-palette");
   IDirectDrawPalette* steps = LoadPaletteFromBitmap(displayState.directDraw, nullptr);
   if (steps) {
     displayState.primary->SetPalette(steps);
-    MatchAnswers(dump, "answers.match-colors-332-palette");
-    SheetAnswers(dump, "answers.sheet-332-palette");
+    DumpMatchedColors(dump, "answers.match-colors-332-palette", colors);
+    DumpSheetFromBitmap(dump, "answers.sheet-332-palette");
   }
   displayState.primary->SetPalette(nullptr);
-  MatchAnswers(dump, "answers.match-colors-no-palette");
+  DumpMatchedColors(dump, "answers.match-colors-no-palette", colors);
   ColorTableAnswers(dump, "answers.dc-colors-no-palette");
-  SheetAnswers(dump, "answers.sheet-no-palette");
+  DumpSheetFromBitmap(dump, "answers.sheet-no-palette");
   displayState.primary->SetPalette(displayState.palette);
   if (steps) steps->Release();
 }

@@ -2,12 +2,18 @@
 
 #include <cstdio>
 
+#include "display/bitmap_loaders.h"
+#include "display/display_state.h"
+
 std::string Hex(DWORD value) {
   char text[16];
   std::snprintf(text, sizeof(text), "0x%08lX", static_cast<unsigned long>(value));
   return text;
 }
 
+namespace {
+
+// The pixels rows packed; Lock's result, or E_FAIL for another depth.
 HRESULT ReadSurface(IDirectDrawSurface* surface, int& width, int& height, std::vector<std::uint8_t>& pixels) {
   DDSURFACEDESC description = {};
   description.dwSize = sizeof(description);
@@ -31,6 +37,8 @@ HRESULT ReadSurface(IDirectDrawSurface* surface, int& width, int& height, std::v
   surface->Unlock(nullptr);
   return result;
 }
+
+}  // namespace
 
 bool DumpSurface(DumpFile& dump, const std::string& name, IDirectDrawSurface* surface) {
   int width = 0;
@@ -56,4 +64,27 @@ bool DumpPalette(DumpFile& dump, const std::string& name, IDirectDrawPalette* pa
   }
   dump.Palette(name, entries);
   return true;
+}
+
+bool DumpSheetFromBitmap(DumpFile& dump, const std::string& name) {
+  IDirectDrawSurface* sheet = CreateSurfaceFromBitmap(displayState.directDraw, "QUORVALIN", 0, 0);
+  if (!sheet) {
+    dump.Note(name + ".none", "CreateSurfaceFromBitmap gave no surface");
+    return false;
+  }
+  const bool dumped = DumpSurface(dump, name, sheet);
+  sheet->Release();
+  return dumped;
+}
+
+void DumpMatchedColors(DumpFile& dump, const std::string& name, const std::vector<COLORREF>& colors) {
+  std::vector<std::uint8_t> values;
+  std::string text;
+  for (COLORREF color : colors) {
+    const DWORD value = MatchColorToSurface(displayState.spriteSheet, color);
+    values.push_back(static_cast<std::uint8_t>(value));
+    text += Hex(color) + " -> " + Hex(value) + "\n";
+  }
+  dump.Indices(name, static_cast<int>(values.size()), 1, values);
+  dump.Note(name + ".values", text);
 }

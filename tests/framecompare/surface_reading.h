@@ -1,7 +1,9 @@
 // Reading DirectDraw objects into the dump: a surface's pixels through Lock,
 // a palette's entries through GetEntries. A failure is written as a note of
 // its own (name + ".lock-failed" or ".get-entries-failed") with the result
-// code, so that the comparison shows it, and told on stderr.
+// code, so that the comparison shows it, and told on stderr. Also what the
+// saver's loaders make on the display SetUpDisplay built: a second sheet and
+// the sheet's values for colours.
 #pragma once
 
 #include <windows.h>
@@ -16,10 +18,18 @@
 // "0x%08lX": result codes and colours as the notes show them.
 std::string Hex(DWORD value);
 
-// The surface's 8-bit pixels, rows packed; Lock's result (repeated while it
-// answers DDERR_WASSTILLDRAWING), or E_FAIL for a format of another depth.
-HRESULT ReadSurface(IDirectDrawSurface* surface, int& width, int& height, std::vector<std::uint8_t>& pixels);
-
-// True when the record could be written.
+// The surface's 8-bit pixels, rows packed, as an index record. Lock is
+// repeated while it answers DDERR_WASSTILLDRAWING; a format of another depth
+// is a failure (E_FAIL). True when the record could be written.
 bool DumpSurface(DumpFile& dump, const std::string& name, IDirectDrawSurface* surface);
 bool DumpPalette(DumpFile& dump, const std::string& name, IDirectDrawPalette* palette);
+
+// A sheet fresh from CreateSurfaceFromBitmap("QUORVALIN"), dumped and given
+// back; a note name + ".none" when the loader gives no surface. True when
+// the record could be written.
+bool DumpSheetFromBitmap(DumpFile& dump, const std::string& name);
+
+// The value MatchColorToSurface finds on the display's sheet for each
+// colour, as an index record (a value a colour, low byte) and a note
+// name + ".values" of "colour -> value" lines.
+void DumpMatchedColors(DumpFile& dump, const std::string& name, const std::vector<COLORREF>& colors);
