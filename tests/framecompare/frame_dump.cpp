@@ -29,6 +29,7 @@
 #include <windows.h>
 #include <ddraw.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <string>
@@ -43,6 +44,7 @@
 #include "file_loaders.h"
 #include "frame_cases.h"
 #include "platform_answers.h"
+#include "support/saver_state.h"
 #include "surface_reading.h"
 
 namespace {
@@ -115,19 +117,9 @@ bool DumpDisplay(DumpFile& dump) {
 
 void FillSprites(const FrameCase& frameCase) {
   for (int i = 0; i < kSpriteCount; ++i) {
-    const std::size_t from = static_cast<std::size_t>(i) < frameCase.sprites.size()
-                                 ? static_cast<std::size_t>(i)
-                                 : frameCase.sprites.size() - 1;
+    const std::size_t from = std::min(static_cast<std::size_t>(i), frameCase.sprites.size() - 1);
     const Placement& placement = frameCase.sprites[from];
-    Sprite sprite = {};
-    sprite.x = placement.x;
-    sprite.y = placement.y;
-    sprite.frame = placement.frame;
-    sprite.frameCount = kFrameCount;
-    sprite.width = kFrameWidth;
-    sprite.height = kFrameHeight;
-    sprite.framesPerRow = kFramesPerRow;
-    sprites[i] = sprite;
+    sprites[i] = saver_test::SpriteAt(placement.x, placement.y, placement.frame);
   }
 }
 
