@@ -1,6 +1,7 @@
 // FindResourceA, LoadResource and LockResource over the program module's
 // table, with the table a test puts in place. This program embeds no
 // resources of its own, so after a reset its module has none.
+#include "bmp_builder.h"
 #include "reset.h"
 #include "resources.h"
 
@@ -135,15 +136,13 @@ TEST_F(Resources, EarlierTablesLiveUntilTheReset) {
 
 TEST_F(Resources, LoadImageFindsTheTableInUse) {
   // A 1 x 1 8-bit DIB with one colour, as a resource holds it.
-  std::vector<std::uint8_t> dib(40 + 4 + 4, 0);
-  dib[0] = 40;
-  dib[4] = 1;
-  dib[8] = 1;
-  dib[12] = 1;
-  dib[14] = 8;
-  dib[32] = 1;  // biClrUsed
-  dib[40 + 2] = 0xFF;  // red
-  platform::testing::SetProgramResources({{"DOT", dib}});
+  bmp_test::BmpLayout dot;
+  dot.width = 1;
+  dot.height = 1;
+  dot.colorsUsed = 1;
+  dot.colors = {RGBQUAD{0, 0, 0xFF, 0}};  // red
+  dot.pixels = {0};
+  platform::testing::SetProgramResources({{"DOT", bmp_test::PackedDib(dot)}});
   HBITMAP bitmap = static_cast<HBITMAP>(LoadImageA(GetModuleHandleA(nullptr), "DOT", IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
   ASSERT_NE(bitmap, nullptr);
   HDC dc = CreateCompatibleDC(nullptr);
