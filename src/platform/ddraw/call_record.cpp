@@ -34,7 +34,7 @@ void CallRecorder::SetLimit(std::size_t limit) {
 void CallRecorder::Reset() {
   records_.clear();
   limit_ = kDefaultLimit;
-  enabled_ = true;
+  enabled_ = false;
 }
 
 }  // namespace platform::ddraw

@@ -28,7 +28,7 @@ class CallRecorder {
  private:
   std::deque<CallRecord> records_;
   std::size_t limit_ = kDefaultLimit;
-  bool enabled_ = true;
+  bool enabled_ = false;  // tests switch it on (ResetPlatform)
 };
 
 }  // namespace platform::ddraw

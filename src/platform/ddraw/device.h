@@ -40,7 +40,7 @@ struct Device {
 
   bool displayTakenByTest = false;
   bool pacing = true;
-  bool keepPresentedFrames = true;
+  bool keepPresentedFrames = false;  // tests switch it on (ResetPlatform)
   Frame lastPresented;
   long long presentCount = 0;
 

@@ -2,10 +2,12 @@
 // the record of calls made, the display taken away and given back, the
 // card's memory, frame pacing, and the pixels of surfaces and presented
 // frames. ResetDirectDrawState (platform/reset.h) destroys every DirectDraw
-// object and puts all of these back to their defaults:
-//   no fault rules; calls recorded (the latest 8192); display available;
-//   video memory 1 MiB (kDefaultVideoMemory), system memory unlimited;
-//   pacing on; presented frames kept.
+// object and puts all of these back to a fresh process's defaults:
+//   no fault rules; no calls recorded (the latest 8192 once on); display
+//   available; video memory 1 MiB (kDefaultVideoMemory), system memory
+//   unlimited; pacing on; no presented frames kept.
+// The real program so pays nothing for the record or the frame copies;
+// ResetPlatform switches both on for tests.
 #pragma once
 
 #include <ddraw.h>

@@ -1,6 +1,7 @@
 #include "reset_platform.h"
 
 #include "host/host_memory.h"
+#include "ddraw_controls.h"
 #include "kernel/call_log.h"
 #include "reset.h"
 
@@ -15,6 +16,8 @@ void ResetPlatform() {
   ResetKernelState();
   InstallHost(CreateMemoryHost());
   SetCallLogEnabled(true);
+  SetDirectDrawCallRecording(true);
+  KeepPresentedFrames(true);
 }
 
 }  // namespace platform::testing

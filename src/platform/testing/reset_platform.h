@@ -5,8 +5,9 @@
 namespace platform::testing {
 
 // Resets every part's state (KERNEL, USER, GDI, DirectDraw), installs a fresh
-// in-memory host, puts the tick back on the real clock, and starts an empty
-// call log. Windows and objects of the previous test are forgotten without a
+// in-memory host, puts the tick back on the real clock, and starts the
+// records a fresh process does not keep: the call log, the DirectDraw call
+// record and the presented frames. Windows and objects of the previous test are forgotten without a
 // message.
 void ResetPlatform();
 
