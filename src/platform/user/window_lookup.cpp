@@ -11,6 +11,4 @@ std::uint32_t HostWindowOf(HWND window) {
   return record ? record->hostWindow : 0;
 }
 
-HWND WindowOfHostWindow(std::uint32_t hostWindow) { return user::WindowOfHost(hostWindow); }
-
 }  // namespace platform

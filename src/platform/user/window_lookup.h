@@ -16,7 +16,4 @@ bool IsLocalWindow(HWND window);
 // id; 0 when the handle is not a window of this process.
 std::uint32_t HostWindowOf(HWND window);
 
-// The window of this process that a host window shows; nullptr when none.
-HWND WindowOfHostWindow(std::uint32_t hostWindow);
-
 }  // namespace platform
