@@ -31,7 +31,6 @@ void UpdateHostCursor() {
 
 int CursorDisplayCount() { return State().displayCount; }
 HCURSOR CurrentCursor() { return State().cursor; }
-bool CursorShown() { return State().shown; }
 void ResetCursorState() { State() = CursorState{}; }
 
 }  // namespace platform::user

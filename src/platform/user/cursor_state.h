@@ -8,8 +8,6 @@ namespace platform::user {
 
 int CursorDisplayCount();
 HCURSOR CurrentCursor();
-// The visibility last passed to the host.
-bool CursorShown();
 
 // Count 0 and the arrow, as in a fresh process. Tells the host nothing: a
 // fresh host starts with the pointer shown.
