@@ -7,6 +7,5 @@ namespace platform::testing {
 void SetTick(DWORD tick) { SetFakeTick(tick); }
 void AdvanceTick(DWORD milliseconds) { AdvanceFakeTick(milliseconds); }
 void SetTickStepPerRead(DWORD milliseconds) { SetFakeTickStepPerRead(milliseconds); }
-void UseRealClock() { UseRealTick(); }
 
 }  // namespace platform::testing

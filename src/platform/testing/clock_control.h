@@ -16,7 +16,5 @@ void AdvanceTick(DWORD milliseconds);
 // value plus milliseconds, and so on (0: the clock stands still). On the
 // real clock, starts the set clock from the current reading.
 void SetTickStepPerRead(DWORD milliseconds);
-// Back to the real clock; a step per read is dropped.
-void UseRealClock();
 
 }  // namespace platform::testing
