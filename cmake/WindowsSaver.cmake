@@ -1,18 +1,14 @@
-# quorvalin_windows_saver(<target>)
+# quorvalin_windows_program(<target>)
 #
-# Makes <target> (an executable of the cross build) the screen saver that
-# Windows installs and runs: "quorvalin.scr", a 32-bit GUI program for
-# subsystem version 4.0 that needs no DLL beyond the system's own, with the
-# resources of res/quorvalin.rc (the sprite sheet, the saver's name and its
-# version block) compiled in by the toolchain's windres.
-#
-# Call it from the directory that defines <target>, after the target's
-# sources are given: it adds res/quorvalin.rc to them if they lack it. It
-# records <target> as the global property QUORVALIN_WINDOWS_SAVER_TARGET so
-# the checks in tests/windows find the program.
-function(quorvalin_windows_saver target)
+# Makes <target> (an executable of the cross build) a program of this
+# project for Windows: the resources of res/quorvalin.rc (the sprite sheet,
+# the saver's name and its version block) compiled in by the toolchain's
+# windres, and nothing needed beyond the system's own DLLs. Call it from the
+# directory that defines <target>: the script's source properties belong to
+# that directory. It adds res/quorvalin.rc to the sources if they lack it.
+function(quorvalin_windows_program target)
   if(NOT TARGET ${target})
-    message(FATAL_ERROR "quorvalin_windows_saver: no target named ${target}")
+    message(FATAL_ERROR "quorvalin_windows_program: no target named ${target}")
   endif()
   set(res_dir ${PROJECT_SOURCE_DIR}/res)
   set(script ${res_dir}/quorvalin.rc)
@@ -26,23 +22,34 @@ function(quorvalin_windows_saver target)
   set_property(SOURCE ${script} APPEND PROPERTY INCLUDE_DIRECTORIES ${res_dir})
   set_property(SOURCE ${script} APPEND PROPERTY OBJECT_DEPENDS ${res_dir}/quorvalin.bmp)
 
+  # -static keeps the C++ runtime, libgcc and winpthread out of DLLs: the
+  # program imports only what every Windows has (KERNEL32, USER32, GDI32,
+  # DDRAW and the system's msvcrt).
+  target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++)
+endfunction()
+
+# quorvalin_windows_saver(<target>)
+#
+# Makes <target> the screen saver that Windows installs and runs:
+# "quorvalin.scr", a 32-bit GUI program for subsystem version 4.0, a
+# program of this project as quorvalin_windows_program makes one.
+#
+# Call it from the directory that defines <target>, after the target's
+# sources are given. It records <target> as the global property
+# QUORVALIN_WINDOWS_SAVER_TARGET so the checks in tests/windows find the
+# program.
+function(quorvalin_windows_saver target)
+  quorvalin_windows_program(${target})
   set_target_properties(${target} PROPERTIES
     OUTPUT_NAME quorvalin
     SUFFIX .scr
     WIN32_EXECUTABLE ON)
-  # -static keeps the C++ runtime, libgcc and winpthread out of DLLs: the
-  # program imports only what every Windows has (KERNEL32, USER32, GDI32,
-  # DDRAW and the system's msvcrt).
-  #
   # WinMain lives in a static library linked before the runtime's start-up
   # code that calls it, so the linker is told up front to look for it.
   target_link_options(${target} PRIVATE
     -Wl,--undefined=_WinMain@16
     -mwindows
-    -Wl,--subsystem,windows:4.0
-    -static
-    -static-libgcc
-    -static-libstdc++)
+    -Wl,--subsystem,windows:4.0)
   target_link_libraries(${target} PRIVATE ddraw gdi32 user32 kernel32)
 
   set_property(GLOBAL PROPERTY QUORVALIN_WINDOWS_SAVER_TARGET ${target})
