@@ -44,13 +44,11 @@ function(quorvalin_windows_saver target)
     OUTPUT_NAME quorvalin
     SUFFIX .scr
     WIN32_EXECUTABLE ON)
-  # WinMain lives in a static library linked before the runtime's start-up
-  # code that calls it, so the linker is told up front to look for it.
-  target_link_options(${target} PRIVATE
-    -Wl,--undefined=_WinMain@16
-    -mwindows
-    -Wl,--subsystem,windows:4.0)
-  target_link_libraries(${target} PRIVATE ddraw gdi32 user32 kernel32)
+  # WIN32_EXECUTABLE links for the GUI subsystem; its version is the
+  # linker's to set. WinMain lives in a static library linked before the
+  # runtime's start-up code that calls it, so the linker is told up front to
+  # look for it. The system libraries come with the saver's library.
+  target_link_options(${target} PRIVATE -Wl,--undefined=_WinMain@16 -Wl,--subsystem,windows:4.0)
 
   set_property(GLOBAL PROPERTY QUORVALIN_WINDOWS_SAVER_TARGET ${target})
 endfunction()
