@@ -1,17 +1,15 @@
 // The words in which tests and the layer speak of DirectDraw calls: what a
 // surface is to the display, one recorded call, one injected answer, a copy
-// of a page. Plain types with no other include of the layer, so that the
-// test controls' header can pass them on.
+// of a page. Plain types with no include of the layer but the shared frame,
+// so that the test controls' header can pass them on.
 #pragma once
 
 #include <ddraw.h>
 
-#include <array>
-#include <cstddef>
-#include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "../host/indexed_frame.h"
 
 namespace platform::ddraw {
 
@@ -56,14 +54,6 @@ struct FaultRule {
 };
 
 // A copy of a page: indices packed row after row, and the colours they show.
-struct Frame {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint8_t> indices;
-  std::array<PALETTEENTRY, 256> palette{};
-
-  std::uint8_t At(int x, int y) const { return indices[static_cast<std::size_t>(y) * width + x]; }
-  PALETTEENTRY ColourAt(int x, int y) const { return palette[At(x, y)]; }
-};
+using Frame = IndexedFrame;
 
 }  // namespace platform::ddraw

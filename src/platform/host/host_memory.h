@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "host/indexed_frame.h"
 
 namespace platform {
 
@@ -56,15 +57,8 @@ class MemoryHost final : public Host {
     int answer = 0;
   };
 
-  // One presented frame: indices packed row after row (width bytes apart)
-  // and a copy of the palette it was shown through.
-  struct Frame {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> indices;
-    std::array<PALETTEENTRY, 256> palette{};
-    std::uint8_t At(int x, int y) const { return indices[static_cast<std::size_t>(y) * width + x]; }
-  };
+  // One presented frame.
+  using Frame = IndexedFrame;
 
   // Host
   int DesktopWidth() override;
