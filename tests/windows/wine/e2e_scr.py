@@ -94,6 +94,9 @@ class WineTestCase(unittest.TestCase):
                         f"the display did not change to {SAVER_SIZE}: {self.session.display_mode()}")
         time.sleep(SETTLE)
         self.assertTrue(saver.running(), "the saver ended on its own")
+        # The window as it is now: the first sight of it may come between its
+        # creation and its showing.
+        window = self.session.wait_window(ws.SAVER_CLASS, timeout=0) or window
         return saver, window
 
     def assert_ends_with_0(self, saver, what):
