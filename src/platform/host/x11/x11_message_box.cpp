@@ -1,0 +1,1 @@
+#include "host/x11/x11_message_box.h"
