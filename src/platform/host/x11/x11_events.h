@@ -11,6 +11,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <set>
 
 namespace platform::x11 {
 
@@ -42,10 +43,15 @@ class X11EventTranslator {
   //   press of the same key at the same time stamp (auto-repeat without
   //   detectable repeat) is reported as one repeated press (the caller gives
   //   the next queued event, if any, through Translate's peek argument);
+  //   the keys held are forgotten on any FocusOut of our windows (grabs
+  //   included), as their releases then go to another client and a press
+  //   after the focus returns is a new one;
   // - MotionNotify as MouseMove, ButtonPress/ButtonRelease of buttons 1, 3,
   //   2 as Left, Right, Middle, buttons 4/5 as one wheel notch away from /
   //   towards the user (WHEEL_DELTA, -WHEEL_DELTA) on the press only,
-  //   buttons 6 and up dropped; positions as said above;
+  //   buttons 6 and up dropped; positions as said above (the event's root
+  //   position less the origin, so a cover's events need no position of
+  //   their own);
   // - FocusIn/FocusOut with mode NotifyNormal or NotifyWhileGrabbed and a
   //   detail other than NotifyInferior, NotifyPointer and NotifyPointerRoot
   //   as FocusGained/FocusLost (a keyboard grab by a tool or the window
@@ -54,7 +60,9 @@ class X11EventTranslator {
   //   are given by SetDeleteAtoms);
   // - UnmapNotify as DisplayLost and a later MapNotify as DisplayBack, each
   //   only on a change (the first mapping of a new window is no
-  //   DisplayBack), for the window's first X window only.
+  //   DisplayBack), for the window's first X window only (the one given
+  //   by the first AddWindow of the id), judged by the window that was
+  //   (un)mapped, not the one the event was sent to.
   void Translate(const XEvent& event, const XEvent* next, std::deque<InputEvent>& out);
   void SetDeleteAtoms(Atom wmProtocols, Atom wmDeleteWindow);
 
@@ -71,13 +79,15 @@ class X11EventTranslator {
     int originX = 0;
     int originY = 0;
     bool mapped = false;
-    bool everMapped = false;
-    bool lost = false;
+    bool lost = false;  // DisplayLost reported and not yet followed by DisplayBack
   };
+  void OnKey(const XKeyEvent& key, const XEvent* next, std::uint32_t id, std::deque<InputEvent>& out);
+  void OnButton(const XButtonEvent& button, const HostWindow& window, std::uint32_t id,
+                std::deque<InputEvent>& out);
   KeysymOf keysymOf_;
   std::map<Window, Target> xids_;
   std::map<std::uint32_t, HostWindow> windows_;
-  std::map<unsigned, bool> keysDown_;
+  std::set<unsigned> keysDown_;
   Atom wmProtocols_ = 0;
   Atom wmDeleteWindow_ = 0;
   bool consumedNext_ = false;
