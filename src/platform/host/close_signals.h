@@ -15,7 +15,7 @@
 // background job) stays ignored.
 #pragma once
 
-namespace platform::sdl {
+namespace platform::desktop {
 
 // Both idempotent.
 void CatchCloseSignals();
@@ -27,4 +27,4 @@ bool TakeCloseSignal();
 // Readable while a signal waits to be taken; -1 before the first catch.
 int CloseSignalFd();
 
-}  // namespace platform::sdl
+}  // namespace platform::desktop

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace platform::sdl {
+namespace platform::desktop {
 namespace {
 
 std::uint32_t* Row(std::uint32_t* base, int pitch, int y) {
@@ -52,4 +52,4 @@ void FillPixels(std::uint32_t* dest, int destPitch, const FrameRect& rect, std::
   for (int y = 0; y < rect.height; ++y) std::fill_n(Row(dest, destPitch, rect.y + y) + rect.x, rect.width, value);
 }
 
-}  // namespace platform::sdl
+}  // namespace platform::desktop

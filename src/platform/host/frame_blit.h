@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace platform::sdl {
+namespace platform::desktop {
 
 // Writes the frame (width x height indices, rows top-down, pitch bytes
 // apart, colours from the 256-entry palette) into the destination rectangle
@@ -23,4 +23,4 @@ void BlitIndexedFrame(const std::uint8_t* indices, int width, int height, int pi
 // Fills a rectangle of a 32-bit pixel area with one value.
 void FillPixels(std::uint32_t* dest, int destPitch, const FrameRect& rect, std::uint32_t value);
 
-}  // namespace platform::sdl
+}  // namespace platform::desktop

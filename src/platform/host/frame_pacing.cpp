@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <ctime>
 
-namespace platform::sdl {
+namespace platform::desktop {
 namespace {
 constexpr std::int64_t kNsPerSecond = 1'000'000'000;
 constexpr int kFallbackRefreshHz = 60;
@@ -35,4 +35,4 @@ void SleepUntil(std::int64_t deadlineNs) {
   }
 }
 
-}  // namespace platform::sdl
+}  // namespace platform::desktop

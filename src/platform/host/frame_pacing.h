@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace platform::sdl {
+namespace platform::desktop {
 
 // Nanoseconds between refreshes at the given rate; a rate of 0 or less (the
 // display does not say, as under Xvfb) counts as 60 Hz.
@@ -23,4 +23,4 @@ std::int64_t MonotonicNowNs();
 // resuming after signals.
 void SleepUntil(std::int64_t deadlineNs);
 
-}  // namespace platform::sdl
+}  // namespace platform::desktop

@@ -1,7 +1,8 @@
-// Where an emulated display mode's frame lands on a real window.
+// Where an emulated display mode's frame lands on a real window, and how it
+// is enlarged to get there.
 #pragma once
 
-namespace platform::sdl {
+namespace platform::desktop {
 
 struct FrameRect {
   int x = 0;
@@ -11,11 +12,28 @@ struct FrameRect {
   friend bool operator==(const FrameRect&, const FrameRect&) = default;
 };
 
-// The frame keeps its aspect and sits centred on the window, with black bars
-// where the shapes differ. It grows by the largest whole-number factor that
-// fits, so every frame pixel becomes the same square of window pixels; only
-// a window smaller than the frame shrinks it, then by the exact fitting
-// ratio (rounded down, at least one pixel). Empty for empty sizes.
+// The frame fills the window as a monitor shows a mode of the frame's size:
+// across the window's whole height or width, whichever binds, its shape kept
+// (the other side rounded to the nearest pixel, at least one), centred, with
+// black bars where the shapes differ. Empty for empty sizes.
 FrameRect FrameDestination(int frameWidth, int frameHeight, int windowWidth, int windowHeight);
 
-}  // namespace platform::sdl
+// The frame at the largest whole-number factor that fits (at least 1; a
+// window smaller than the frame shrinks it to fit), centred: for a host that
+// enlarges by repeating pixels only.
+FrameRect WholeFactorDestination(int frameWidth, int frameHeight, int windowWidth, int windowHeight);
+
+// How the frame becomes that rectangle with its pixels kept sharp: every
+// frame pixel is first repeated as a square of wholeFactor x wholeFactor
+// (the smallest whole number that reaches the rectangle, at least 1), and
+// that picture is then reduced smoothly to the rectangle's size, unless it
+// already has that size (smooth false: a plain whole-number enlargement).
+// Never a blur of the whole picture, never pixels of uneven widths.
+struct FrameScale {
+  FrameRect rect;
+  int wholeFactor = 1;
+  bool smooth = false;
+};
+FrameScale FrameScaleFor(int frameWidth, int frameHeight, int windowWidth, int windowHeight);
+
+}  // namespace platform::desktop

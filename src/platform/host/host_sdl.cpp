@@ -18,12 +18,27 @@
 #include <cstdlib>
 #include <deque>
 #include <map>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
 namespace {
 
-using sdl::FrameRect;
+std::string DirectoryFolder() {
+  return desktop::WindowDirectory::PrivateFolder(std::getenv("XDG_RUNTIME_DIR"), std::getenv("HOME"));
+}
+
+// SDL shows its windows on X when it can, else on Wayland.
+std::string DesktopKey() {
+  const char* x = std::getenv("DISPLAY");
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  const bool wayland = driver != nullptr ? std::string_view(driver).starts_with("wayland") : x == nullptr || *x == 0;
+  if (wayland) return desktop::WindowDirectory::WaylandDesktopKey(std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_RUNTIME_DIR"));
+  return desktop::WindowDirectory::X11DesktopKey(x);
+}
+
+using desktop::FrameRect;
 
 // How long one wait for input sleeps at most before looking again. Only a
 // safety net: every source of input wakes the wait itself.
@@ -31,8 +46,7 @@ constexpr int kWaitSafetyNetMs = 250;
 
 class SdlHost final : public Host {
  public:
-  SdlHost()
-      : directory_(sdl::WindowDirectory::DesktopOf(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"))) {}
+  SdlHost() : directory_(DirectoryFolder(), DesktopKey()) { desktop::CatchCloseSignals(); }
   ~SdlHost() override;
 
   int DesktopWidth() override { return DesktopMode().w; }
@@ -57,7 +71,7 @@ class SdlHost final : public Host {
   void WaitForRefresh() override;
   bool DisplayAvailable() override;
 
-  void AnnounceWindowClass(const char* className) override { directory_.Announce(className); }
+  void AnnounceWindowClass(const char* className) override;
   void WithdrawWindowClass(const char* className) override { directory_.Withdraw(className); }
   bool WindowClassListedElsewhere(const char* className) override {
     return directory_.ListedElsewhere(className);
@@ -95,20 +109,22 @@ class SdlHost final : public Host {
   std::map<std::uint32_t, Window> windows_;
   sdl::SdlEventTranslator translator_;
   std::deque<InputEvent> pending_;
-  sdl::WindowDirectory directory_;
+  desktop::WindowDirectory directory_;
+  std::uint32_t lastOpened_ = 0;
+  std::uint32_t suppressed_ = 0;  // another process took its class: never shown
   sdl::X11Connection x11_;
   Exclusive exclusive_;
   std::unique_ptr<PaletteConverter> converter_;  // for the window's pixel format
   Uint32 converterFormat_ = SDL_PIXELFORMAT_UNKNOWN;
   std::vector<std::uint32_t> scratch_;
-  std::int64_t refreshOrigin_ = sdl::MonotonicNowNs();
-  std::int64_t refreshPeriod_ = sdl::RefreshPeriodNs(0);
+  std::int64_t refreshOrigin_ = desktop::MonotonicNowNs();
+  std::int64_t refreshPeriod_ = desktop::RefreshPeriodNs(0);
 };
 
 SdlHost::~SdlHost() {
   for (auto& [id, window] : windows_) SDL_DestroyWindow(window.sdl);
   windows_.clear();
-  sdl::ReleaseCloseSignals();
+  desktop::ReleaseCloseSignals();
   if (video_ == Video::Ready) SDL_Quit();
 }
 
@@ -180,7 +196,7 @@ std::uint32_t SdlHost::OpenWindow(const HostWindowRequest& request) {
   if (x11_.display == nullptr) sdl::X11ConnectionOf(created, x11_);
   windows_[id] = Window{created, coversDesktop, false, 0};
   translator_.AddWindow(id);
-  sdl::CatchCloseSignals();
+  lastOpened_ = id;
   return id;
 }
 
@@ -191,12 +207,22 @@ void SdlHost::CloseWindow(std::uint32_t window) {
   translator_.RemoveWindow(window);
   SDL_DestroyWindow(found->sdl);
   windows_.erase(window);
-  if (windows_.empty()) sdl::ReleaseCloseSignals();
+}
+
+void SdlHost::AnnounceWindowClass(const char* className) {
+  if (directory_.Announce(className) || lastOpened_ == 0) return;
+  // Another start got there first: this window stays unseen and closes, so
+  // exactly one remains.
+  suppressed_ = lastOpened_;
+  InputEvent close;
+  close.kind = InputEvent::Kind::CloseRequest;
+  close.window = lastOpened_;
+  pending_.push_back(close);
 }
 
 void SdlHost::ShowWindow(std::uint32_t window, bool visible) {
   Window* found = Find(window);
-  if (found == nullptr) return;
+  if (found == nullptr || window == suppressed_) return;
   if (visible) {
     SDL_ShowWindow(found->sdl);
   } else {
@@ -214,7 +240,7 @@ void SdlHost::PaintWindow(std::uint32_t window, COLORREF color) {
 
 void SdlHost::FocusWindow(std::uint32_t window) {
   Window* found = Find(window);
-  if (found == nullptr) return;
+  if (found == nullptr || window == suppressed_) return;
   SDL_RaiseWindow(found->sdl);
   SDL_SetWindowInputFocus(found->sdl);
 }
@@ -233,13 +259,12 @@ void SdlHost::Handle(const SDL_Event& event) {
 }
 
 void SdlHost::Gather() {
-  if (sdl::TakeCloseSignal()) {
+  if (desktop::TakeCloseSignal()) {
     InputEvent close;
     close.kind = InputEvent::Kind::CloseRequest;
     close.window = 0;
     pending_.push_back(close);
   }
-  directory_.DrainLookups();
   if (video_ != Video::Ready) return;
   SDL_Event event;
   while (SDL_PollEvent(&event)) Handle(event);
@@ -263,8 +288,7 @@ void SdlHost::WaitForInput() {
 
 void SdlHost::SleepForInput() {
   std::vector<pollfd> sources;
-  if (sdl::CloseSignalFd() >= 0) sources.push_back({sdl::CloseSignalFd(), POLLIN, 0});
-  for (int socket : directory_.ListeningSockets()) sources.push_back({socket, POLLIN, 0});
+  if (desktop::CloseSignalFd() >= 0) sources.push_back({desktop::CloseSignalFd(), POLLIN, 0});
   if (video_ == Video::Ready) {
     if (x11_.display == nullptr) {
       // Not on X11 (or no window yet): SDL's own wait. It cannot watch our
@@ -331,9 +355,9 @@ bool SdlHost::EnterExclusiveMode(std::uint32_t window, int width, int height) {
 
   SDL_DisplayMode mode{};
   const int display = SDL_GetWindowDisplayIndex(found->sdl);
-  refreshPeriod_ = sdl::RefreshPeriodNs(
+  refreshPeriod_ = desktop::RefreshPeriodNs(
       display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0);
-  refreshOrigin_ = sdl::MonotonicNowNs();
+  refreshOrigin_ = desktop::MonotonicNowNs();
   // Black until the first frame comes.
   Fill(*found, RGB(0, 0, 0));
   return true;
@@ -357,7 +381,7 @@ void SdlHost::Present(const std::uint8_t* indices, int width, int height, int pi
   if (width != exclusive_.width || height != exclusive_.height || pitch < width) return;
   SDL_Surface* surface = SDL_GetWindowSurface(found->sdl);
   if (surface == nullptr) return;
-  const FrameRect rect = sdl::FrameDestination(width, height, surface->w, surface->h);
+  const FrameRect rect = desktop::WholeFactorDestination(width, height, surface->w, surface->h);
   if (rect.width == 0) return;
   // A new window surface (the window changed size) has no black bars yet.
   const bool wholeWindow = surface != exclusive_.barsSurface || surface->w != exclusive_.barsWidth ||
@@ -375,8 +399,8 @@ void SdlHost::Present(const std::uint8_t* indices, int width, int height, int pi
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
     auto* pixels = static_cast<std::uint32_t*>(surface->pixels);
     if (wholeWindow)
-      sdl::FillPixels(pixels, surface->pitch, {0, 0, surface->w, surface->h}, SDL_MapRGB(&format, 0, 0, 0));
-    sdl::BlitIndexedFrame(indices, width, height, pitch, palette, *converter_, pixels, surface->pitch, rect,
+      desktop::FillPixels(pixels, surface->pitch, {0, 0, surface->w, surface->h}, SDL_MapRGB(&format, 0, 0, 0));
+    desktop::BlitIndexedFrame(indices, width, height, pitch, palette, *converter_, pixels, surface->pitch, rect,
                           scratch_);
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   } else {
@@ -423,7 +447,7 @@ void SdlHost::OnExposedOrResized(const SDL_WindowEvent& event) {
 }
 
 void SdlHost::WaitForRefresh() {
-  sdl::SleepUntil(sdl::NextRefreshAfter(refreshOrigin_, refreshPeriod_, sdl::MonotonicNowNs()));
+  desktop::SleepUntil(desktop::NextRefreshAfter(refreshOrigin_, refreshPeriod_, desktop::MonotonicNowNs()));
 }
 
 // The frame goes into the window's own pixels, with no renderer whose reset

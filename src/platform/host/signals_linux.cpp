@@ -7,7 +7,7 @@
 #include <csignal>
 #include <iterator>
 
-namespace platform::sdl {
+namespace platform::desktop {
 namespace {
 
 constexpr int kCloseSignals[] = {SIGTERM, SIGINT, SIGHUP};
@@ -71,4 +71,4 @@ bool TakeCloseSignal() {
 
 int CloseSignalFd() { return wakePipe[0]; }
 
-}  // namespace platform::sdl
+}  // namespace platform::desktop

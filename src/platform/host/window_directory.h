@@ -1,71 +1,82 @@
 // Which window classes this user's other processes have open on the same
-// desktop, for FindWindowA across processes. Each announced class is an
-// abstract-namespace Unix socket named from the user id, the desktop (the X
-// display; programs on another display are on another desktop, as on the
-// platform) and the class, listened on while announced:
+// desktop, for FindWindowA across processes.
 //
-// - nothing lives in the file system, so nothing is left behind: the kernel
-//   drops the name when the socket closes, however the process ends (a saver
-//   killed with SIGKILL never blocks a later start);
-// - a process counts as listing the class only if the socket's owner, as the
-//   kernel reports it (SO_PEERCRED), is this user; a name taken by another
-//   user therefore never makes our saver believe one is running (we run, and
-//   only our announcement is lost, since the name is taken).
+// Each announced class is a lock (an open-file record lock) on a file in the user's private
+// folder, named from the scope (the desktop, and for a saver that draws in a
+// window given by another program, that window) and the class:
+//
+// - the folder is the user's own (mode 0700, owned by the user), so no other
+//   user can take, hold or even look at a name: nothing another user does
+//   makes our saver believe one is running, or lets a second one start;
+// - the kernel drops a lock when its process ends, however it ends (SIGKILL,
+//   a dead display), so nothing stale ever blocks a later start; the files
+//   themselves stay, empty, and are reused;
+// - taking a lock is atomic: of several processes announcing the same class
+//   at once exactly one gets it;
+// - a lookup is one open and one non-blocking lock attempt by the asking
+//   process; the process holding the name does nothing for it, whatever
+//   arrives.
+//
+// Without a usable private folder nothing is listed and every announcement
+// is taken (the classes are simply not visible to others).
 //
 // Not thread-safe; the layer calls it from its one thread.
 #pragma once
 
 #include <map>
 #include <string>
-#include <vector>
 
-namespace platform::sdl {
+namespace platform::desktop {
 
 class WindowDirectory {
  public:
-  // desktop names the desktop whose windows are listed (DesktopOf);
-  // namePrefix keeps tests apart from real programs, which use the default.
-  explicit WindowDirectory(std::string desktop, std::string namePrefix = "quorvalin-window");
+  // folder: the user's private folder (PrivateFolder), "" for none; scope:
+  // the desktop (DesktopKey), with a given window appended (WindowScope).
+  WindowDirectory(std::string folder, std::string scope);
   ~WindowDirectory();
   WindowDirectory(const WindowDirectory&) = delete;
   WindowDirectory& operator=(const WindowDirectory&) = delete;
 
   // Lists the class for other processes; counted, so each Announce needs its
-  // own Withdraw. False when the name could not be taken (then the class is
-  // simply not visible to others).
+  // own Withdraw. False when another process already lists it (this process
+  // then lists nothing for it, and the caller should not show its window).
   bool Announce(const std::string& className);
   void Withdraw(const std::string& className);
-  // Whether another process of this user lists the class. Never blocks.
+  // Whether another process lists the class. Never blocks.
   bool ListedElsewhere(const std::string& className) const;
 
-  // Accepts and closes the connections that lookups left waiting, so the
-  // sockets' backlogs never fill; call it whenever input is polled or a
-  // listening socket becomes readable.
-  void DrainLookups();
-  // The listening sockets, readable while lookups wait (for poll()).
-  std::vector<int> ListeningSockets() const;
+  // The file that stands for a class: "<folder>/quorvalin/<scope>~<class>",
+  // every byte outside [A-Za-z0-9._-] written as %XX, a name too long for
+  // the file system shortened and completed by a hash of the whole.
+  std::string LockPath(const std::string& className) const;
 
-  // The abstract socket name (without its leading zero byte) for a class:
-  // "<prefix>/<uid>/<desktop>/<class>", shortened when too long and then
-  // completed by a hash of the whole name, so that it fits an address.
-  static std::string SocketName(const std::string& prefix, unsigned uid, const std::string& desktop,
-                                const std::string& className);
+  // The user's private folder: $XDG_RUNTIME_DIR, else /run/user/<uid>, else
+  // $HOME/.cache; each only if it is an absolute path to a directory owned
+  // by the user that no one else may write to. "" when none is.
+  static std::string PrivateFolder(const char* runtimeDir, const char* home);
 
-  // The desktop of an X display name (DISPLAY) or, without one, of a
-  // Wayland display (WAYLAND_DISPLAY): the display without its screen number
-  // (":1.0" and ":1" are one desktop); "" when there is neither.
-  static std::string DesktopOf(const char* xDisplay, const char* waylandDisplay);
+  // The desktop of an X display name: one key per server, so "unix:N",
+  // ":N", ":N.S" and "unix:N.S" are one ("x11::N"); a display on another
+  // host keeps its host name ("x11:host:N"). "" for no or no valid name.
+  static std::string X11DesktopKey(const char* display);
+  // The desktop of a Wayland display: the full path of its socket
+  // (WAYLAND_DISPLAY as an absolute path, or inside runtimeDir; "wayland-0"
+  // when unset), with symbolic links resolved where it exists. "" when the
+  // path cannot be formed.
+  static std::string WaylandDesktopKey(const char* waylandDisplay, const char* runtimeDir);
+  // The scope of a saver drawing in window `window` of that desktop.
+  static std::string WindowScope(const std::string& desktop, unsigned long window);
 
  private:
   struct Listing {
-    int socket = -1;
+    int fd = -1;
     int count = 0;
   };
-  std::string Name(const std::string& className) const;
+  bool EnsureFolder() const;
 
-  std::string desktop_;
-  std::string prefix_;
+  std::string folder_;
+  std::string scope_;
   std::map<std::string, Listing> listings_;
 };
 
-}  // namespace platform::sdl
+}  // namespace platform::desktop

@@ -13,311 +13,14 @@ fixed pauses are short settles after input that must *not* end the saver.
 Exit status: 0 passed, 1 failed, 77 skipped (CTest's SKIP_RETURN_CODE).
 """
 
-import argparse
 import os
-import re
-import select
 import signal
-import struct
 import subprocess
 import sys
-import tempfile
 import time
 
-SKIPPED = 77
-SAVER_CLASS = "DirectXScreenSaverClass"
-SAVER_TITLE = "DirectX Quorvalin"
-BOX_CAPTION = "This screen saver has no options."
-SCREEN_W, SCREEN_H = 1024, 768
-FRAME_W, FRAME_H = 640, 480
-# Long enough for a loaded machine, short enough to fail quickly.
-READY_TIMEOUT = 15.0
-EXIT_TIMEOUT = 10.0
-# Time the saver gets to act on input that must leave it running: it reads
-# input every frame (1/60 s), so this is many frames.
-SETTLE = 0.4
-
-
-class Failure(Exception):
-    pass
-
-
-class Skip(Exception):
-    pass
-
-
-def frame_destination(frame_w, frame_h, window_w, window_h):
-    """Where the host puts the frame on the window: the largest whole factor
-    that fits, centred; a smaller window shrinks it to fit (host/frame_scaling)."""
-    factor = min(window_w // frame_w, window_h // frame_h)
-    if factor >= 1:
-        w, h = frame_w * factor, frame_h * factor
-    elif window_w * frame_h <= window_h * frame_w:
-        w, h = window_w, frame_h * window_w // frame_w
-    else:
-        w, h = frame_w * window_h // frame_h, window_h
-    w, h = max(w, 1), max(h, 1)
-    return (window_w - w) // 2, (window_h - h) // 2, w, h
-
-
-def sheet_colours(path):
-    """The colour table of the 8-bit sprite-sheet bitmap, as (r, g, b)."""
-    with open(path, "rb") as f:
-        data = f.read()
-    if data[:2] != b"BM":
-        raise Failure(f"{path} is no bitmap")
-    header_size = struct.unpack_from("<I", data, 14)[0]
-    bits = struct.unpack_from("<H", data, 28)[0]
-    used = struct.unpack_from("<I", data, 46)[0]
-    if bits != 8:
-        raise Failure(f"{path}: {bits} bits per pixel, expected 8")
-    count = used or 256
-    table = 14 + header_size
-    return {(data[table + 4 * i + 2], data[table + 4 * i + 1], data[table + 4 * i]) for i in range(count)}
-
-
-class Screenshot:
-    def __init__(self, rgb, width, height):
-        self.rgb, self.width, self.height = rgb, width, height
-
-    def region(self, x, y, w, h):
-        """Every pixel of a rectangle, row by row."""
-        for row in range(y, y + h):
-            start = 3 * (row * self.width + x)
-            line = self.rgb[start:start + 3 * w]
-            for i in range(0, len(line), 3):
-                yield line[i], line[i + 1], line[i + 2]
-
-    def region_is_black(self, x, y, w, h):
-        for row in range(y, y + h):
-            start = 3 * (row * self.width + x)
-            if any(self.rgb[start:start + 3 * w]):
-                return False
-        return True
-
-
-class Desktop:
-    """One Xvfb with the programs and tools run on it."""
-
-    def __init__(self, program):
-        self.program = program
-        self.started = []
-        self.log = tempfile.TemporaryDirectory(prefix="quorvalin-e2e-")
-        read_end, write_end = os.pipe()
-        self.xvfb_log = open(os.path.join(self.log.name, "xvfb.log"), "wb")
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{SCREEN_W}x{SCREEN_H}x24", "-nolisten", "tcp",
-             # The tools connect and leave all the time; a server that reset
-             # whenever the last one left would drop a program just connecting.
-             "-noreset"],
-            pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=self.xvfb_log, stderr=self.xvfb_log)
-        os.close(write_end)
-        number = b""
-        deadline = time.monotonic() + READY_TIMEOUT
-        while not number.endswith(b"\n"):
-            left = deadline - time.monotonic()
-            if left <= 0 or not select.select([read_end], [], [], left)[0]:
-                break
-            chunk = os.read(read_end, 16)
-            if not chunk:
-                break
-            number += chunk
-        os.close(read_end)
-        if not number.strip():
-            self.close()
-            raise Failure("Xvfb did not start: " + self._xvfb_output())
-        self.display = ":" + number.decode().strip()
-        self.env = {k: v for k, v in os.environ.items()
-                    if k not in ("WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XAUTHORITY")}
-        self.env["DISPLAY"] = self.display
-        # For a sanitizer build of the program; ignored otherwise.
-        self.env["LSAN_OPTIONS"] = "suppressions=" + os.path.join(os.path.dirname(os.path.abspath(__file__)),
-                                                                  "lsan_suppressions.txt") + ":print_suppressions=0"
-
-    def _xvfb_output(self):
-        self.xvfb_log.flush()
-        with open(self.xvfb_log.name, "rb") as f:
-            return f.read().decode(errors="replace")[-2000:]
-
-    # --- tools ---------------------------------------------------------------
-
-    def tool(self, *args, check=True):
-        result = subprocess.run(list(args), env=self.env, stdin=subprocess.DEVNULL, capture_output=True,
-                                timeout=EXIT_TIMEOUT)
-        if check and result.returncode != 0:
-            raise Failure(f"{' '.join(args)} failed ({result.returncode}): {result.stderr.decode().strip()}; "
-                          f"{self.describe(None)}")
-        return result.stdout.decode()
-
-    def xdotool(self, *args):
-        return self.tool("xdotool", *args)
-
-    def saver_windows(self):
-        """Windows whose WM_CLASS is the saver's, as desktop tools find them."""
-        out = self.tool("xdotool", "search", "--class", SAVER_CLASS, check=False)
-        return [int(line) for line in out.split()]
-
-    def top_level_windows(self):
-        """(id, name, width, height, x, y) of the root window's children.
-        xwininfo decodes UTF-8 names (SDL's message box has one), which
-        `xdotool search --name` does not."""
-        out = self.tool("xwininfo", "-root", "-children")
-        windows = []
-        pattern = re.compile(r'^\s*(0x[0-9a-f]+) (?:"(.*)"|\(has no name\)): \(.*\)\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+)')
-        for line in out.splitlines():
-            m = pattern.match(line)
-            if m:
-                windows.append((int(m.group(1), 16), m.group(2), int(m.group(3)), int(m.group(4)),
-                                int(m.group(5)), int(m.group(6))))
-        return windows
-
-    def boxes(self):
-        return [w for w in self.top_level_windows() if w[1] == BOX_CAPTION]
-
-    def window_info(self, window):
-        out = self.tool("xwininfo", "-id", str(window))
-        def field(name):
-            m = re.search(rf"{name}:\s*(\S+)", out)
-            return m.group(1) if m else None
-        return {"x": int(field("Absolute upper-left X")), "y": int(field("Absolute upper-left Y")),
-                "width": int(field("Width")), "height": int(field("Height")), "map": field("Map State")}
-
-    def screen_size(self):
-        out = self.tool("xwininfo", "-root")
-        w = int(re.search(r"Width:\s*(\d+)", out).group(1))
-        h = int(re.search(r"Height:\s*(\d+)", out).group(1))
-        return w, h
-
-    def screenshot(self):
-        result = subprocess.run(["import", "-window", "root", "-depth", "8", "rgb:-"], env=self.env,
-                                stdin=subprocess.DEVNULL, capture_output=True, timeout=EXIT_TIMEOUT)
-        if result.returncode != 0 or len(result.stdout) != 3 * SCREEN_W * SCREEN_H:
-            raise Failure(f"screenshot failed: {result.stderr.decode().strip()}")
-        return Screenshot(result.stdout, SCREEN_W, SCREEN_H)
-
-    # --- the program ---------------------------------------------------------
-
-    def start(self, *args):
-        """Starts the program with the given command line, in its own process
-        group, so that anything it starts (SDL shows message boxes from a
-        child process) is stopped with it."""
-        index = len(self.started)
-        err = open(os.path.join(self.log.name, f"program-{index}.err"), "w+b")
-        process = subprocess.Popen([self.program, *args], env=self.env, stdin=subprocess.DEVNULL,
-                                   stdout=subprocess.DEVNULL, stderr=err, start_new_session=True)
-        process.err = err
-        process.label = " ".join(["quorvalin", *args])
-        self.started.append(process)
-        return process
-
-    def start_other_application(self):
-        """Another program's window on the desktop (xmessage), found by its
-        instance name."""
-        process = subprocess.Popen(["xmessage", "-name", "quorvalin-e2e-other", "another application"],
-                                   env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.DEVNULL, start_new_session=True)
-        process.err = open(os.devnull, "w+b")
-        process.label = "xmessage"
-        self.started.append(process)
-        found = self.wait_for("the other application's window", lambda: self.tool(
-            "xdotool", "search", "--classname", "quorvalin-e2e-other", check=False).split(), process=process)
-        return int(found[0])
-
-    def stderr_of(self, process):
-        process.err.flush()
-        process.err.seek(0)
-        return process.err.read().decode(errors="replace")
-
-    def finish(self, process, timeout=EXIT_TIMEOUT):
-        """Waits for the program to end; its exit code must be 0 and it must
-        have said nothing."""
-        try:
-            code = process.wait(timeout)
-        except subprocess.TimeoutExpired:
-            raise Failure(f"{process.label} still runs after {timeout} s")
-        if code != 0:
-            raise Failure(f"{process.label} exited with {code}; stderr: {self.stderr_of(process)!r}")
-        said = self.stderr_of(process)
-        if said:
-            raise Failure(f"{process.label} wrote to stderr: {said!r}")
-
-    def expect_running(self, process, why):
-        if process.poll() is not None:
-            raise Failure(f"{process.label} ended ({process.returncode}) after {why}")
-
-    def wait_for(self, what, probe, timeout=READY_TIMEOUT, process=None):
-        deadline = time.monotonic() + timeout
-        while True:
-            value = probe()
-            if value:
-                return value
-            if process is not None and process.poll() is not None:
-                raise Failure(f"{process.label} ended ({process.returncode}) while waiting for {what}; "
-                              f"stderr: {self.stderr_of(process)!r}")
-            if time.monotonic() > deadline:
-                raise Failure(f"no {what} after {timeout} s; {self.describe(process)}")
-            time.sleep(0.02)
-
-    def describe(self, process):
-        """What the desktop and the program look like, for a failure message."""
-        try:
-            listing = subprocess.run(["xwininfo", "-root", "-children"], env=self.env, stdin=subprocess.DEVNULL,
-                                     capture_output=True, timeout=EXIT_TIMEOUT)
-            windows = (listing.stdout + listing.stderr).decode(errors="replace").strip()
-        except Exception as error:  # the description must not hide the failure
-            windows = f"(no window list: {error})"
-        text = f"windows on {self.display}: {windows!r}"
-        if self.xvfb.poll() is not None:
-            text += f"; Xvfb ended ({self.xvfb.returncode}): {self._xvfb_output()!r}"
-        if process is not None:
-            text += f"; {process.label} stderr: {self.stderr_of(process)!r}"
-            try:
-                with open(f"/proc/{process.pid}/wchan") as f:
-                    text += f"; waiting in {f.read().strip() or 'nothing'}"
-            except OSError:
-                pass
-        return text
-
-    def wait_for_saver_window(self, process):
-        def shown():
-            for window in self.saver_windows():
-                if self.window_info(window)["map"] == "IsViewable":
-                    return window
-            return None
-        return self.wait_for("visible saver window", shown, process=process)
-
-    def wait_for_focus(self, process, window):
-        """Until the window has the keyboard focus."""
-        self.wait_for("keyboard focus on the saver window",
-                      lambda: int(self.xdotool("getwindowfocus").strip() or 0) == window, process=process)
-
-    def wait_gone(self, process, timeout=EXIT_TIMEOUT):
-        try:
-            process.wait(timeout)
-            return True
-        except subprocess.TimeoutExpired:
-            return False
-
-    def close(self):
-        for process in self.started:
-            try:
-                os.killpg(process.pid, signal.SIGKILL)
-            except (ProcessLookupError, PermissionError):
-                pass
-            try:
-                process.wait(5)
-            except subprocess.TimeoutExpired:
-                pass
-            process.err.close()
-        if self.xvfb.poll() is None:
-            self.xvfb.terminate()
-            try:
-                self.xvfb.wait(5)
-            except subprocess.TimeoutExpired:
-                self.xvfb.kill()
-                self.xvfb.wait()
-        self.xvfb_log.close()
-        self.log.cleanup()
+from e2e_desktop import (EXIT_TIMEOUT, FRAME_H, FRAME_W, SAVER_CLASS, SAVER_TITLE, SCREEN_H, SCREEN_W, SETTLE, Failure, Skip,
+                         frame_destination, run, sheet_colours)
 
 
 # --- cases -------------------------------------------------------------------
@@ -507,8 +210,9 @@ def _running_frame(d, process):
 
 def case_display_frames(d, args):
     """The running saver shows the discs in the sheet's colours over black,
-    centred at a whole factor; the frame changes from moment to moment; the
-    frame's last column and last row stay black."""
+    filling a desktop of twice the frame's size with every frame pixel a
+    2 x 2 square; the frame changes from moment to moment; the frame's last
+    column and last row stay black."""
     colours = sheet_colours(args.sheet)
     process = d.start()
     rect, shot = _running_frame(d, process)
@@ -533,8 +237,8 @@ def case_display_frames(d, args):
         if not 0.02 * w * h < lit < 0.9 * w * h:
             raise Failure(f"screenshot {index}: {lit} of {w * h} frame pixels lit; expected discs over black")
         # Black outside the frame (the bars) ...
-        for bar in ((0, 0, SCREEN_W, y), (0, y + h, SCREEN_W, SCREEN_H - y - h),
-                    (0, y, x, h), (x + w, y, SCREEN_W - x - w, h)):
+        for bar in ((0, 0, d.width, y), (0, y + h, d.width, d.height - y - h),
+                    (0, y, x, h), (x + w, y, d.width - x - w, h)):
             if bar[2] > 0 and bar[3] > 0 and not shot.region_is_black(*bar):
                 raise Failure(f"screenshot {index}: the bar {bar} around the frame is not black")
         # ... and in the frame's column 639 and row 479, which no sprite reaches.
@@ -544,6 +248,9 @@ def case_display_frames(d, args):
             raise Failure(f"screenshot {index}: the frame's last row is not black")
     d.xdotool("key", "a")
     d.finish(process)
+
+
+case_display_frames.desktop_size = (2 * FRAME_W, 2 * FRAME_H)
 
 
 def case_desktop_restored(d, args):
@@ -579,34 +286,5 @@ def case_no_display(d, args):
 CASES = {name[len("case_"):]: fn for name, fn in globals().items() if name.startswith("case_")}
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--program", help="the Linux program quorvalin")
-    parser.add_argument("--sheet", help="the sprite-sheet bitmap res/quorvalin.bmp")
-    parser.add_argument("--case", choices=sorted(CASES))
-    parser.add_argument("--list", action="store_true", help="print the case names")
-    args = parser.parse_args()
-    if args.list:
-        print("\n".join(sorted(CASES)))
-        return 0
-    if not args.program or not args.case:
-        parser.error("--program and --case are needed")
-    desktop = None
-    try:
-        desktop = Desktop(os.path.abspath(args.program))
-        CASES[args.case](desktop, args)
-    except Skip as skip:
-        print(f"SKIPPED {args.case}: {skip}")
-        return SKIPPED
-    except Failure as failure:
-        print(f"FAILED {args.case}: {failure}")
-        return 1
-    finally:
-        if desktop is not None:
-            desktop.close()
-    print(f"PASSED {args.case}")
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run(CASES, __doc__))

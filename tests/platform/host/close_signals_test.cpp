@@ -11,7 +11,7 @@
 #include <iterator>
 #include <thread>
 
-namespace platform::sdl {
+namespace platform::desktop {
 namespace {
 
 bool Readable(int fd, int timeoutMs = 0) {
@@ -118,4 +118,4 @@ TEST_F(CloseSignalsTest, ASignalTheProcessIgnoresStaysIgnored) {
 }
 
 }  // namespace
-}  // namespace platform::sdl
+}  // namespace platform::desktop

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace platform::sdl {
+namespace platform::desktop {
 namespace {
 
 constexpr std::uint32_t kUntouched = 0xDEADBEEF;
@@ -87,4 +87,4 @@ TEST_F(BlitTest, FillCoversOnlyTheRectangle) {
 }
 
 }  // namespace
-}  // namespace platform::sdl
+}  // namespace platform::desktop

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace platform::sdl {
+namespace platform::desktop {
 namespace {
 
 TEST(FramePacing, RefreshPeriodFollowsTheRateAndFallsBackTo60Hz) {
@@ -39,4 +39,4 @@ TEST(FramePacing, SleepUntilReachesTheDeadline) {
 }
 
 }  // namespace
-}  // namespace platform::sdl
+}  // namespace platform::desktop

@@ -89,21 +89,27 @@ TEST_F(SdlHostTest, DesktopWindowCoversTheDesktop) {
   EXPECT_EQ(SDL_GetWindowFromID(window), nullptr);
 }
 
-TEST_F(SdlHostTest, SignalsAreCloseRequestsOnlyWhileAWindowIsOpen) {
-  EXPECT_EQ(HandlerOf(SIGTERM), SIG_DFL) << "no window, no catching";
-  const std::uint32_t window = OpenDesktopWindow();
-  ASSERT_NE(window, 0u);
-  host->ShowWindow(window, true);
-  Drain();
-
+TEST_F(SdlHostTest, SignalsAreCloseRequestsForTheHostsWholeLife) {
+  EXPECT_NE(HandlerOf(SIGTERM), SIG_DFL) << "caught before any window, so a start-up ends cleanly too";
   raise(SIGTERM);
-  const auto events = Drain();
+  auto events = Drain();
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].kind, Kind::CloseRequest);
   EXPECT_EQ(events[0].window, 0u) << "the desktop's request, for the program's windows";
 
+  const std::uint32_t window = OpenDesktopWindow();
+  ASSERT_NE(window, 0u);
+  host->ShowWindow(window, true);
+  Drain();
+  raise(SIGHUP);
+  events = Drain();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].kind, Kind::CloseRequest);
   host->CloseWindow(window);
-  EXPECT_EQ(HandlerOf(SIGTERM), SIG_DFL) << "the last window closed gives the signal back";
+
+  host.reset();
+  EXPECT_EQ(HandlerOf(SIGTERM), SIG_DFL) << "the host's end gives the signal back";
+  host = CreateSdlHost();
 }
 
 TEST_F(SdlHostTest, WaitForInputReturnsWhenASignalArrives) {

@@ -1,34 +1,41 @@
 #include "host/window_directory.h"
 
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
-#include <sys/un.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstring>
+#include <cstdlib>
 #include <string>
 
-namespace platform::sdl {
+namespace platform::desktop {
 namespace {
 
-// Names of this test process only, so parallel runs and a running saver
-// never meet these.
-std::string TestPrefix() { return "quorvalin-test-" + std::to_string(getpid()); }
-
 constexpr const char* kClass = "DirectXScreenSaverClass";
-constexpr const char* kDesktop = ":7";
+constexpr const char* kDesktop = "x11::7";
 
-TEST(WindowDirectory, ClassIsListedForOthersFromAnnounceUntilWithdraw) {
-  WindowDirectory saver(kDesktop, TestPrefix());
-  WindowDirectory secondStart(kDesktop, TestPrefix());
+// A private folder of this test alone, so parallel runs and a running saver
+// never meet these names.
+class WindowDirectoryTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/quorvalin-directory-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+  }
+  void TearDown() override { std::system(("rm -rf '" + folder_ + "'").c_str()); }
+  std::string folder_;
+};
+
+TEST_F(WindowDirectoryTest, ClassIsListedForOthersFromAnnounceUntilWithdraw) {
+  WindowDirectory saver(folder_, kDesktop);
+  WindowDirectory secondStart(folder_, kDesktop);
   EXPECT_FALSE(secondStart.ListedElsewhere(kClass)) << "nothing announced yet";
 
   ASSERT_TRUE(saver.Announce(kClass));
   EXPECT_TRUE(secondStart.ListedElsewhere(kClass));
+  EXPECT_TRUE(secondStart.ListedElsewhere(kClass)) << "a lookup takes nothing";
   EXPECT_FALSE(secondStart.ListedElsewhere("OtherClass"));
   EXPECT_FALSE(saver.ListedElsewhere(kClass)) << "its own listing is not elsewhere";
 
@@ -38,10 +45,20 @@ TEST(WindowDirectory, ClassIsListedForOthersFromAnnounceUntilWithdraw) {
   EXPECT_TRUE(saver.ListedElsewhere(kClass));
 }
 
-TEST(WindowDirectory, AnnouncementsAreCountedAndEndWithTheDirectory) {
-  WindowDirectory other(kDesktop, TestPrefix());
+TEST_F(WindowDirectoryTest, OnlyOneOfTwoAnnouncementsOfAClassIsTaken) {
+  WindowDirectory first(folder_, kDesktop);
+  WindowDirectory second(folder_, kDesktop);
+  ASSERT_TRUE(first.Announce(kClass));
+  EXPECT_FALSE(second.Announce(kClass));
+  EXPECT_TRUE(second.ListedElsewhere(kClass));
+  second.Withdraw(kClass);  // it holds nothing to give back
+  EXPECT_TRUE(second.ListedElsewhere(kClass));
+}
+
+TEST_F(WindowDirectoryTest, AnnouncementsAreCountedAndEndWithTheDirectory) {
+  WindowDirectory other(folder_, kDesktop);
   {
-    WindowDirectory saver(kDesktop, TestPrefix());
+    WindowDirectory saver(folder_, kDesktop);
     ASSERT_TRUE(saver.Announce(kClass));
     ASSERT_TRUE(saver.Announce(kClass));
     saver.Withdraw(kClass);
@@ -54,95 +71,40 @@ TEST(WindowDirectory, AnnouncementsAreCountedAndEndWithTheDirectory) {
   EXPECT_FALSE(other.ListedElsewhere(kClass)) << "destroying the directory withdraws everything";
 }
 
-TEST(WindowDirectory, WindowsOnAnotherDesktopAreNotListed) {
-  WindowDirectory saver(":1", TestPrefix());
-  WindowDirectory otherDesktop(":2", TestPrefix());
-  WindowDirectory sameDesktop(":1", TestPrefix());
+TEST_F(WindowDirectoryTest, ScopesAreApart) {
+  const std::string windowScope = WindowDirectory::WindowScope(kDesktop, 0x200007);
+  WindowDirectory saver(folder_, kDesktop);
+  WindowDirectory otherDesktop(folder_, "x11::8");
+  WindowDirectory preview(folder_, windowScope);
+  WindowDirectory secondPreview(folder_, windowScope);
   ASSERT_TRUE(saver.Announce(kClass));
   EXPECT_FALSE(otherDesktop.ListedElsewhere(kClass));
   EXPECT_TRUE(otherDesktop.Announce(kClass)) << "a saver of its own may run there";
-  EXPECT_TRUE(sameDesktop.ListedElsewhere(kClass));
+  EXPECT_FALSE(preview.ListedElsewhere(kClass)) << "a saver in a given window beside the running one";
+  ASSERT_TRUE(preview.Announce(kClass));
+  EXPECT_TRUE(secondPreview.ListedElsewhere(kClass)) << "but one per given window";
 }
 
-TEST(WindowDirectory, DesktopIsTheDisplayWithoutItsScreen) {
-  struct Case {
-    const char* label;
-    const char* x;
-    const char* wayland;
-    const char* desktop;
-  } const cases[] = {
-      {"local display", ":1", nullptr, ":1"},
-      {"screen number dropped", ":1.0", nullptr, ":1"},
-      {"host name kept", "localhost:10.0", nullptr, "localhost:10"},
-      {"a dot in the host name is no screen", "box.example:3", nullptr, "box.example:3"},
-      {"X wins over Wayland", ":0", "wayland-0", ":0"},
-      {"Wayland alone", nullptr, "wayland-0", "wayland:wayland-0"},
-      {"empty DISPLAY", "", "wayland-1", "wayland:wayland-1"},
-      {"neither", nullptr, nullptr, ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
-    EXPECT_EQ(WindowDirectory::DesktopOf(c.x, c.wayland), c.desktop);
-  }
-}
-
-TEST(WindowDirectory, NameHeldByAnotherProcessCannotBeAnnouncedTwice) {
-  WindowDirectory first(kDesktop, TestPrefix());
-  WindowDirectory second(kDesktop, TestPrefix());
-  ASSERT_TRUE(first.Announce(kClass));
-  EXPECT_FALSE(second.Announce(kClass));
-  EXPECT_TRUE(second.ListedElsewhere(kClass));
-}
-
-// A process that announces the class (or, run as another user, squats its
-// name), tells the parent, and waits to be killed.
-pid_t StartAnnouncer(const std::string& prefix, int& readyFd, uid_t asUser = static_cast<uid_t>(-1)) {
+TEST_F(WindowDirectoryTest, KilledProcessLeavesNothingBehind) {
   int ready[2];
-  if (pipe(ready) != 0) return -1;
-  const pid_t child = fork();
-  if (child == 0) {
-    close(ready[0]);
-    if (asUser != static_cast<uid_t>(-1)) {
-      // Another user's process squats the name our user would take.
-      const std::string name = WindowDirectory::SocketName(prefix, geteuid(), kDesktop, kClass);
-      if (setuid(asUser) != 0) _exit(2);
-      const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
-      sockaddr_un address{};
-      address.sun_family = AF_UNIX;
-      std::memcpy(address.sun_path + 1, name.data(), name.size());
-      if (bind(listener, reinterpret_cast<sockaddr*>(&address),
-               static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size())) != 0 ||
-          listen(listener, 16) != 0)
-        _exit(3);
-    } else {
-      static WindowDirectory directory(kDesktop, prefix);
-      if (!directory.Announce(kClass)) _exit(4);
-    }
-    const char byte = 1;
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t announcer = fork();
+  if (announcer == 0) {
+    static WindowDirectory directory(folder_, kDesktop);
+    const char byte = directory.Announce(kClass) ? 1 : 0;
     if (write(ready[1], &byte, 1) != 1) _exit(5);
     for (;;) pause();
   }
-  close(ready[1]);
-  readyFd = ready[0];
-  return child;
-}
-
-bool WaitReady(int fd) {
-  char byte = 0;
-  const bool ok = read(fd, &byte, 1) == 1;
-  close(fd);
-  return ok;
-}
-
-TEST(WindowDirectory, KilledProcessLeavesNothingBehind) {
-  const std::string prefix = TestPrefix();
-  int ready = -1;
-  const pid_t announcer = StartAnnouncer(prefix, ready);
   ASSERT_GT(announcer, 0);
-  ASSERT_TRUE(WaitReady(ready));
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  ASSERT_EQ(byte, 1);
+  close(ready[0]);
+  close(ready[1]);
 
-  WindowDirectory later(kDesktop, prefix);
+  WindowDirectory later(folder_, kDesktop);
   EXPECT_TRUE(later.ListedElsewhere(kClass));
+  EXPECT_FALSE(later.Announce(kClass));
   kill(announcer, SIGKILL);
   int status = 0;
   ASSERT_EQ(waitpid(announcer, &status, 0), announcer);
@@ -150,56 +112,113 @@ TEST(WindowDirectory, KilledProcessLeavesNothingBehind) {
   EXPECT_TRUE(later.Announce(kClass));
 }
 
-TEST(WindowDirectory, AnotherUsersSocketUnderOurNameDoesNotCount) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to run a process as another user";
-  const std::string prefix = TestPrefix();
-  int ready = -1;
-  const pid_t squatter = StartAnnouncer(prefix, ready, /*asUser=*/65534);
-  ASSERT_GT(squatter, 0);
-  ASSERT_TRUE(WaitReady(ready));
-
-  WindowDirectory ours(kDesktop, prefix);
-  EXPECT_FALSE(ours.ListedElsewhere(kClass)) << "someone else's socket must not stop our saver";
-  kill(squatter, SIGKILL);
-  waitpid(squatter, nullptr, 0);
+TEST_F(WindowDirectoryTest, WithoutAFolderNothingIsListedAndEveryStartRuns) {
+  WindowDirectory first("", kDesktop);
+  WindowDirectory second("", kDesktop);
+  EXPECT_TRUE(first.Announce(kClass));
+  EXPECT_TRUE(second.Announce(kClass));
+  EXPECT_FALSE(second.ListedElsewhere(kClass));
 }
 
-TEST(WindowDirectory, DrainingAcceptsWaitingLookups) {
-  WindowDirectory saver(kDesktop, TestPrefix());
-  WindowDirectory lookups(kDesktop, TestPrefix());
-  ASSERT_TRUE(saver.Announce(kClass));
-  for (int i = 0; i < 20; ++i) ASSERT_TRUE(lookups.ListedElsewhere(kClass));
-  ASSERT_EQ(saver.ListeningSockets().size(), 1u);
-  pollfd listener{saver.ListeningSockets()[0], POLLIN, 0};
-  EXPECT_EQ(poll(&listener, 1, 0), 1) << "lookups wait in the backlog";
-  saver.DrainLookups();
-  listener.revents = 0;
-  EXPECT_EQ(poll(&listener, 1, 0), 0) << "nothing waits after draining";
-  EXPECT_TRUE(lookups.ListedElsewhere(kClass));
+TEST_F(WindowDirectoryTest, LockFilesAreNamedSafelyInTheirOwnFolder) {
+  WindowDirectory directory(folder_, "wayland:/run/user/1000/wayland-0");
+  const std::string path = directory.LockPath("A/../b c");
+  EXPECT_EQ(path, folder_ + "/quorvalin/wayland%3A%2Frun%2Fuser%2F1000%2Fwayland-0~A%2F..%2Fb%20c");
+  ASSERT_TRUE(directory.Announce("A/../b c"));
+  struct stat info {};
+  ASSERT_EQ(stat((folder_ + "/quorvalin").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  ASSERT_EQ(stat(path.c_str(), &info), 0) << "the name stays inside the folder";
+  EXPECT_EQ(info.st_mode & 0077, 0u);
+
+  const std::string longScope(400, 'x');
+  const std::string longPath = WindowDirectory(folder_, longScope).LockPath(kClass);
+  EXPECT_LT(longPath.size() - folder_.size(), 240u);
+  EXPECT_NE(longPath, WindowDirectory(folder_, longScope + "y").LockPath(kClass)) << "the hash keeps them apart";
 }
 
-TEST(WindowDirectory, ListeningSocketsAreNotInheritedByPrograms) {
-  WindowDirectory saver(kDesktop, TestPrefix());
-  ASSERT_TRUE(saver.Announce(kClass));
-  for (int socket : saver.ListeningSockets()) EXPECT_TRUE(fcntl(socket, F_GETFD) & FD_CLOEXEC);
+TEST_F(WindowDirectoryTest, PrivateFolderMustBeTheUsersOwn) {
+  const std::string good = folder_ + "/runtime";
+  const std::string shared = folder_ + "/shared";
+  const std::string link = folder_ + "/link";
+  const std::string home = folder_ + "/home";
+  ASSERT_EQ(mkdir(good.c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
+  ASSERT_EQ(chmod(shared.c_str(), 0777), 0);
+  ASSERT_EQ(symlink(good.c_str(), link.c_str()), 0);
+  ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+  const bool runUserExists = access(("/run/user/" + std::to_string(geteuid())).c_str(), F_OK) == 0;
+  if (runUserExists) GTEST_SKIP() << "this user has a /run/user folder, which comes before the home folder";
+
+  struct Case {
+    const char* label;
+    std::string runtime;
+    std::string expected;
+  } const cases[] = {
+      {"the runtime folder", good, good},
+      {"one that others may write to", shared, home + "/.cache"},
+      {"a symbolic link", link, home + "/.cache"},
+      {"a relative path", "runtime", home + "/.cache"},
+      {"none set", "", home + "/.cache"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(WindowDirectory::PrivateFolder(c.runtime.empty() ? nullptr : c.runtime.c_str(), home.c_str()),
+              c.expected);
+  }
+  EXPECT_EQ(WindowDirectory::PrivateFolder(nullptr, shared.c_str()), "") << "nor a home others may write to";
 }
 
-TEST(WindowDirectory, SocketNamesFitAnAddressAndKeepLongClassesApart) {
-  EXPECT_EQ(WindowDirectory::SocketName("quorvalin-window", 1000, ":0", kClass),
-            "quorvalin-window/1000/:0/DirectXScreenSaverClass");
-  const std::string longA(300, 'a');
-  const std::string longB = longA + "b";
-  const std::string nameA = WindowDirectory::SocketName("p", 1000, ":0", longA);
-  const std::string nameB = WindowDirectory::SocketName("p", 1000, ":0", longB);
-  EXPECT_LE(nameA.size(), sizeof(sockaddr_un{}.sun_path) - 1);
-  EXPECT_NE(nameA, nameB);
+TEST(WindowDirectoryKeys, OneKeyPerXServer) {
+  struct Case {
+    const char* label;
+    const char* display;
+    const char* key;
+  } const cases[] = {
+      {"local display", ":1", "x11::1"},
+      {"screen number dropped", ":1.0", "x11::1"},
+      {"unix: is the same local server", "unix:1", "x11::1"},
+      {"unix: with a screen", "unix:1.2", "x11::1"},
+      {"leading zeros", ":01", "x11::1"},
+      {"another host keeps its name", "localhost:10.0", "x11:localhost:10"},
+      {"a dot in the host name is no screen", "box.example:3", "x11:box.example:3"},
+      {"no number", ":", ""},
+      {"not a number", ":x", ""},
+      {"no colon", "wayland-0", ""},
+      {"empty", "", ""},
+      {"unset", nullptr, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(WindowDirectory::X11DesktopKey(c.display), c.key);
+  }
+}
 
-  WindowDirectory first(kDesktop, TestPrefix());
-  WindowDirectory second(kDesktop, TestPrefix());
-  ASSERT_TRUE(first.Announce(longA));
-  EXPECT_TRUE(second.ListedElsewhere(longA));
-  EXPECT_FALSE(second.ListedElsewhere(longB));
+TEST(WindowDirectoryKeys, WaylandKeyIsTheSocketsFullPath) {
+  char pattern[] = "/tmp/quorvalin-wayland-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string runtime = pattern;
+  const std::string socketFile = runtime + "/wayland-5";
+  std::system(("touch '" + socketFile + "' && ln -s wayland-5 '" + runtime + "/alias'").c_str());
+  struct Case {
+    const char* label;
+    const char* display;
+    const char* runtimeDir;
+    std::string key;
+  } const cases[] = {
+      {"a name in the runtime folder", "wayland-5", runtime.c_str(), "wayland:" + socketFile},
+      {"the same socket by its full path", socketFile.c_str(), nullptr, "wayland:" + socketFile},
+      {"a link to it", "alias", runtime.c_str(), "wayland:" + socketFile},
+      {"unset means wayland-0", nullptr, "/nowhere", "wayland:/nowhere/wayland-0"},
+      {"another runtime folder is another desktop", "wayland-5", "/nowhere", "wayland:/nowhere/wayland-5"},
+      {"no runtime folder for a name", "wayland-5", nullptr, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(WindowDirectory::WaylandDesktopKey(c.display, c.runtimeDir), c.key);
+  }
+  std::system(("rm -rf '" + runtime + "'").c_str());
 }
 
 }  // namespace
-}  // namespace platform::sdl
+}  // namespace platform::desktop

@@ -1,0 +1,38 @@
+#include "host/desktop_host.h"
+
+#include "host/draw_target.h"
+#include "host/host_sdl.h"
+#include "host/x11/x11_host.h"
+
+#include <X11/Xlib.h>
+
+#include <cstdlib>
+#include <string_view>
+
+namespace platform {
+namespace {
+
+bool Set(const char* value) { return value != nullptr && *value != '\0'; }
+
+// Whether an X server answers on the display, without keeping a connection
+// (the host opens its own when it needs one).
+bool XServerAnswers(const char* display) {
+  if (!Set(display)) return false;
+  Display* connection = XOpenDisplay(display);
+  if (connection == nullptr) return false;
+  XCloseDisplay(connection);
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<Host> CreateDesktopHost(int argc, const char* const* argv) {
+  const desktop::DrawTarget target = desktop::DrawTargetOf(argc, argv, std::getenv("XSCREENSAVER_WINDOW"));
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  if (Set(driver) && !std::string_view(driver).starts_with("x11")) return CreateSdlHost();
+  const char* display = std::getenv("DISPLAY");
+  if (!XServerAnswers(display) && Set(std::getenv("WAYLAND_DISPLAY"))) return CreateSdlHost();
+  return x11::CreateX11Host(nullptr, target);
+}
+
+}  // namespace platform

@@ -1,0 +1,22 @@
+// The host the real program runs on, chosen from its environment:
+//
+// - an X display ($DISPLAY) that opens: the X11 host (x11/x11_host.h);
+// - else a Wayland compositor ($WAYLAND_DISPLAY), or SDL_VIDEODRIVER naming
+//   a driver: the SDL2 host (host_sdl.h), which shows the window there;
+// - else the X11 host all the same, which says on standard error that there
+//   is no display when the program first needs one.
+//
+// SDL_VIDEODRIVER naming a driver other than x11 always chooses the SDL2
+// host. Where to draw comes from the command line and XSCREENSAVER_WINDOW
+// (draw_target.h); only the X11 host can draw in another program's window.
+#pragma once
+
+#include "host/host.h"
+
+#include <memory>
+
+namespace platform {
+
+std::unique_ptr<Host> CreateDesktopHost(int argc, const char* const* argv);
+
+}  // namespace platform

@@ -1,0 +1,39 @@
+// Which parts of a frame changed since the one shown before, so that only
+// those cross to the display. Most of a frame of the saver is black and
+// stays so; what moves are the sprites.
+#pragma once
+
+#include "host/frame_scaling.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace platform::desktop {
+
+class FrameDamage {
+ public:
+  // Rows are looked at in bands of this many; each band that changed gives
+  // one rectangle from its first to its last changed column.
+  static constexpr int kBandRows = 16;
+
+  // The rectangles of `indices` (width x height, rows pitch bytes apart)
+  // that differ from the frame given last time, in frame pixels, top to
+  // bottom. Everything is new on the first call, after Forget, when the size
+  // changes and when any palette colour changes (the flags byte of a
+  // PALETTEENTRY does not show). Keeps a copy of the frame and palette.
+  const std::vector<FrameRect>& Changed(const std::uint8_t* indices, int width, int height, int pitch,
+                                        const PALETTEENTRY* palette);
+  // The next frame counts as wholly new (what was shown is gone).
+  void Forget() { width_ = 0; }
+
+ private:
+  int width_ = 0;
+  int height_ = 0;
+  std::vector<std::uint8_t> previous_;
+  std::uint32_t colours_[256] = {};
+  std::vector<FrameRect> changed_;
+};
+
+}  // namespace platform::desktop

@@ -1,0 +1,36 @@
+// The host on an X display, over plain Xlib: the saver's window full screen
+// (above the panels under a window manager, which it does not wait for),
+// black covers on every other monitor, input from all of them, the frame
+// scaled by the server (x11_presenter.h), message boxes of our own
+// (x11_message_box.h), and the window directory in the user's private
+// folder (window_directory.h).
+//
+// Given a window of another program to draw in (draw_target.h), a window
+// covering the desktop becomes a child of that window that follows its
+// size; it takes no input and never the focus (the other program owns both
+// and ends the saver with a signal), and the desktop's size is that
+// window's size.
+//
+// The display is opened on the first call that needs it; when it cannot be
+// opened the host says so once on standard error, and then opens no window
+// and shows no box. When the display's connection breaks (the server
+// ended), the process ends at once with 0: nothing of it can be shown or
+// given back any more, and the kernel drops what it holds.
+//
+// From its creation on, SIGTERM, SIGINT and SIGHUP arrive as the desktop's
+// close request (an InputEvent::CloseRequest with window 0) and end a wait
+// for input or a message box at once.
+#pragma once
+
+#include "host/draw_target.h"
+#include "host/host.h"
+
+#include <memory>
+#include <string>
+
+namespace platform::x11 {
+
+// displayName: the X display to use ("" or null: $DISPLAY).
+std::unique_ptr<Host> CreateX11Host(const char* displayName, desktop::DrawTarget target);
+
+}  // namespace platform::x11

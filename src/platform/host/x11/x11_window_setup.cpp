@@ -1,0 +1,172 @@
+#include "host/x11/x11_window_setup.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cstring>
+
+namespace platform::x11 {
+namespace {
+
+Window WindowProperty(Display* display, Window window, Atom property) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  Window value = 0;
+  if (XGetWindowProperty(display, window, property, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) ==
+          Success &&
+      type == XA_WINDOW && format == 32 && count == 1) {
+    value = static_cast<Window>(*reinterpret_cast<unsigned long*>(data));
+  }
+  if (data != nullptr) XFree(data);
+  return value;
+}
+
+unsigned long Channel(unsigned value, unsigned long mask) {
+  if (mask == 0) return 0;
+  const int shift = std::countr_zero(mask);
+  const int bits = std::popcount(mask);
+  const unsigned long scaled = bits >= 8 ? static_cast<unsigned long>(value) << (bits - 8) : value >> (8 - bits);
+  return (scaled << shift) & mask;
+}
+
+}  // namespace
+
+WindowSetup WindowSetup::For(Display* display) {
+  WindowSetup setup;
+  setup.display = display;
+  Atoms& a = setup.atoms;
+  const char* names[] = {"WM_PROTOCOLS",           "WM_DELETE_WINDOW",           "_NET_WM_NAME",
+                         "UTF8_STRING",            "_NET_WM_STATE",              "_NET_WM_STATE_FULLSCREEN",
+                         "_NET_WM_STATE_ABOVE",    "_NET_WM_PID",                "_NET_ACTIVE_WINDOW",
+                         "_NET_SUPPORTING_WM_CHECK", "_NET_WM_BYPASS_COMPOSITOR", "_MOTIF_WM_HINTS"};
+  Atom atoms[std::size(names)] = {};
+  XInternAtoms(display, const_cast<char**>(names), static_cast<int>(std::size(names)), False, atoms);
+  a = {atoms[0], atoms[1], atoms[2], atoms[3], atoms[4], atoms[5], atoms[6], atoms[7], atoms[8], atoms[9], atoms[10],
+       atoms[11]};
+
+  const Window root = DefaultRootWindow(display);
+  const Window check = WindowProperty(display, root, a.netSupportingWmCheck);
+  setup.windowManager = check != 0 && WindowProperty(display, check, a.netSupportingWmCheck) == check;
+
+  static const char kNoPixels[1] = {0};
+  const Pixmap empty = XCreateBitmapFromData(display, root, kNoPixels, 1, 1);
+  XColor black{};
+  setup.hiddenCursor = XCreatePixmapCursor(display, empty, empty, &black, &black, 0, 0);
+  XFreePixmap(display, empty);
+  return setup;
+}
+
+void WindowSetup::Describe(Window window, const HostWindowRequest& request, bool takesInput) {
+  XStoreName(display, window, request.title);
+  XChangeProperty(display, window, atoms.netWmName, atoms.utf8String, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(request.title), static_cast<int>(std::strlen(request.title)));
+  XClassHint classHint{};
+  // Xlib takes non-const strings but only reads them.
+  classHint.res_name = const_cast<char*>(takesInput ? request.className : "QuorvalinCover");
+  classHint.res_class = classHint.res_name;
+  XSetClassHint(display, window, &classHint);
+  XWMHints hints{};
+  hints.flags = InputHint | StateHint;
+  hints.input = takesInput ? True : False;
+  hints.initial_state = NormalState;
+  XSetWMHints(display, window, &hints);
+  Atom protocols[] = {atoms.wmDeleteWindow};
+  XSetWMProtocols(display, window, protocols, 1);
+  const long pid = getpid();
+  XChangeProperty(display, window, atoms.netWmPid, XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&pid), 1);
+}
+
+Window WindowSetup::CreateTopLevel(const Monitor& place, const HostWindowRequest& request, bool fullscreen,
+                                   bool takesInput) {
+  const int screen = DefaultScreen(display);
+  XSetWindowAttributes attributes{};
+  attributes.background_pixel = BlackPixel(display, screen);
+  attributes.border_pixel = BlackPixel(display, screen);
+  attributes.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                          ExposureMask | StructureNotifyMask | (takesInput ? FocusChangeMask : 0);
+  const Window window =
+      XCreateWindow(display, DefaultRootWindow(display), place.x, place.y, static_cast<unsigned>(place.width),
+                    static_cast<unsigned>(place.height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                    CWBackPixel | CWBorderPixel | CWEventMask, &attributes);
+  Describe(window, request, takesInput);
+  XSizeHints size{};
+  size.flags = USPosition | USSize | PPosition | PSize;
+  size.x = place.x;
+  size.y = place.y;
+  size.width = place.width;
+  size.height = place.height;
+  XSetWMNormalHints(display, window, &size);
+  // Borderless, as the platform's pop-up windows are.
+  const long motif[5] = {2 /* decorations given */, 0, 0 /* none */, 0, 0};
+  XChangeProperty(display, window, atoms.motifWmHints, atoms.motifWmHints, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(motif), 5);
+  if (fullscreen) {
+    // Read by the window manager when the window is first shown, so there is
+    // nothing to wait for.
+    const Atom state[] = {atoms.netWmStateFullscreen, atoms.netWmStateAbove};
+    XChangeProperty(display, window, atoms.netWmState, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(state), 2);
+    const long bypass = 1;
+    XChangeProperty(display, window, atoms.netWmBypassCompositor, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&bypass), 1);
+  }
+  return window;
+}
+
+Window WindowSetup::CreateEmbedded(Window parent, const HostWindowRequest& request, int& width, int& height) {
+  XWindowAttributes outer{};
+  if (!XGetWindowAttributes(display, parent, &outer)) return 0;
+  XSetWindowAttributes attributes{};
+  attributes.background_pixel = 0;  // black in the true-colour visuals desktops use
+  attributes.border_pixel = 0;
+  attributes.colormap = outer.colormap;
+  attributes.event_mask = ExposureMask | StructureNotifyMask;
+  width = outer.width > 0 ? outer.width : 1;
+  height = outer.height > 0 ? outer.height : 1;
+  const Window window = XCreateWindow(display, parent, 0, 0, static_cast<unsigned>(width),
+                                      static_cast<unsigned>(height), 0, outer.depth, InputOutput, outer.visual,
+                                      CWBackPixel | CWBorderPixel | CWColormap | CWEventMask, &attributes);
+  // Its size and its end are ours to follow; its input stays its own
+  // program's (this adds to no one else's selection).
+  XSelectInput(display, parent, StructureNotifyMask);
+  Describe(window, request, false);
+  XSync(display, False);
+  XWindowAttributes made{};
+  if (!XGetWindowAttributes(display, window, &made)) return 0;
+  return window;
+}
+
+unsigned long WindowSetup::PixelOf(unsigned red, unsigned green, unsigned blue) const {
+  const Visual* visual = DefaultVisual(display, DefaultScreen(display));
+  if (visual->c_class != TrueColor && visual->c_class != DirectColor)
+    return red + green + blue > 3 * 127 ? WhitePixel(display, DefaultScreen(display))
+                                        : BlackPixel(display, DefaultScreen(display));
+  return Channel(red, visual->red_mask) | Channel(green, visual->green_mask) | Channel(blue, visual->blue_mask);
+}
+
+void WindowSetup::ShowCursor(Window window, bool visible) const {
+  if (visible) {
+    XUndefineCursor(display, window);
+  } else {
+    XDefineCursor(display, window, hiddenCursor);
+  }
+}
+
+void WindowSetup::RequestActivation(Window window) const {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = atoms.netActiveWindow;
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = 1;  // from an application
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+}
+
+}  // namespace platform::x11
