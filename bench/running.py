@@ -6,7 +6,9 @@ the machine is shared and noisy), one session on a fresh X server:
   - bench/first_frame starts the program and polls the root window (XShm)
     back to back until a pixel is not black: the time from the exec, and how
     fine the poll was; it then watches for a while and reports the box of
-    every non-black pixel seen, from which the picture's scale follows;
+    every non-black pixel seen, from which the picture's scale follows (a
+    lower bound, within a few pixels: the discs reach its edges only now and
+    then, so the largest of the rounds is kept);
   - after a settle, the saver's and the X server's CPU (utime + stime from
     /proc/<pid>/stat) over a fixed window, as % of one core;
   - the saver's peak RSS (VmHWM) just before it is ended with SIGTERM.
