@@ -1,0 +1,351 @@
+"""The running saver as a user runs it: the real program, full screen on its
+own Xvfb at each desktop size, paced by itself at the display's refresh.
+
+Per size and round (sizes interleaved, their order turned each round, since
+the machine is shared and noisy), one session on a fresh X server:
+  - bench/first_frame starts the program and polls the root window (XShm)
+    back to back until a pixel is not black: the time from the exec, and how
+    fine the poll was; it then watches for a while and reports the box of
+    every non-black pixel seen, from which the picture's scale follows (a
+    lower bound, within a few pixels: the discs reach its edges only now and
+    then, so the largest of the rounds is kept);
+  - after a settle, the saver's and the X server's CPU (utime + stime from
+    /proc/<pid>/stat) over a fixed window, as % of one core;
+  - the saver's peak RSS (VmHWM) just before it is ended with SIGTERM.
+Medians over the rounds; the ratios to 640 x 480 are taken within each round.
+
+Instructions per presented frame come from callgrind, one pair of sessions
+per size held for two lengths after the first frame:
+(instructions of the long - of the short) / (frames of the long - of the short),
+a frame being one call from DirectDraw's PresentVisiblePage to the host's
+Present (callgrind's call counts).
+"""
+import json
+import os
+import re
+import select
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+BASE = (640, 480)
+DEFAULT_SIZES = [(640, 480), (1024, 768), (1920, 1080), (2560, 1440), (3840, 2160)]
+FRAME_CALLER = "PresentVisiblePage"
+FRAME_CALLEE = re.compile(r"::Present\(")
+START_TIMEOUT = 20.0
+CALLGRIND_START_TIMEOUT = 180.0
+
+
+class MeasureError(Exception):
+    pass
+
+
+def parse_size(text):
+    match = re.fullmatch(r"(\d+)x(\d+)", text)
+    if not match:
+        raise ValueError(f"not a size: {text!r} (WxH)")
+    return int(match.group(1)), int(match.group(2))
+
+
+def size_name(size):
+    return f"{size[0]}x{size[1]}"
+
+
+class Xvfb:
+    """An X server of its own, at one size, stopped by its pid."""
+
+    def __init__(self, size):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{size[0]}x{size[1]}x24",
+             "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        try:
+            number = read_line(read_end, time.monotonic() + START_TIMEOUT)
+        finally:
+            os.close(read_end)
+        if not number:
+            self.close()
+            raise MeasureError(f"Xvfb did not start at {size_name(size)}")
+        self.pid = self.process.pid
+        self.env = {k: v for k, v in os.environ.items()
+                    if k not in ("WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XAUTHORITY")}
+        self.env["DISPLAY"] = ":" + number.strip()
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+
+def read_line(fd, deadline):
+    """One line from a pipe, or what came before the deadline or the end."""
+    data = b""
+    while not data.endswith(b"\n"):
+        left = deadline - time.monotonic()
+        if left <= 0 or not select.select([fd], [], [], left)[0]:
+            break
+        chunk = os.read(fd, 4096)
+        if not chunk:
+            break
+        data += chunk
+    return data.decode()
+
+
+class Session:
+    """The program started through bench/first_frame on one X server."""
+
+    def __init__(self, build, xvfb, command, watch_ms, timeout):
+        self.helper = subprocess.Popen(
+            [os.path.join(build, "bench", "first_frame"), "--timeout", str(timeout), "--watch-ms", str(watch_ms),
+             "--"] + command,
+            env=xvfb.env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        line = read_line(self.helper.stdout.fileno(), time.monotonic() + timeout + watch_ms / 1000 + 10)
+        if not line.strip():
+            self.end()
+            raise MeasureError("no first frame: " + self.errors())
+        self.first = json.loads(line)
+        self.pid = self.first["pid"]
+
+    def errors(self):
+        if self.helper.poll() is None:
+            return "(still running)"
+        return self.helper.stderr.read().decode(errors="replace").strip()[-2000:]
+
+    def end(self):
+        """SIGTERM to the program; True when it ended cleanly."""
+        if self.helper.poll() is None and hasattr(self, "pid"):
+            try:
+                os.kill(self.pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+        try:
+            self.helper.wait(timeout=60)
+        except subprocess.TimeoutExpired:
+            self.helper.kill()  # the program follows it (parent-death signal)
+            self.helper.wait()
+        return self.helper.returncode == 0
+
+
+def cpu_seconds(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def peak_rss_kib(pid):
+    with open(f"/proc/{pid}/status") as f:
+        return int(re.search(r"VmHWM:\s*(\d+) kB", f.read()).group(1))
+
+
+def picture_scale(box, screen):
+    """The picture sits centred: its size from whichever edge a disc touched."""
+    x, y, w, h = box
+    sw, sh = screen
+    if w <= 0 or h <= 0:
+        return None
+    width = max(sw - 2 * x, 2 * (x + w) - sw)
+    height = max(sh - 2 * y, 2 * (y + h) - sh)
+    return max(width / BASE[0], height / BASE[1])
+
+
+def run_session(build, size, settle, window, watch_ms):
+    program = os.path.join(build, "src", "quorvalin")
+    with Xvfb(size) as xvfb:
+        session = Session(build, xvfb, [program, "/s"], watch_ms, START_TIMEOUT)
+        try:
+            # The settle counts from the first frame; the helper's watch is
+            # part of it, the rest is quiet.
+            time.sleep(max(0.0, settle - watch_ms / 1000))
+            saver0, x0, t0 = cpu_seconds(session.pid), cpu_seconds(xvfb.pid), time.monotonic()
+            time.sleep(window)
+            saver1, x1, t1 = cpu_seconds(session.pid), cpu_seconds(xvfb.pid), time.monotonic()
+            peak = peak_rss_kib(session.pid)
+        finally:
+            clean = session.end()
+        if not clean:
+            raise MeasureError(f"the saver did not end cleanly at {size_name(size)}: {session.errors()}")
+    first = session.first
+    return {
+        "saver_cpu": 100 * (saver1 - saver0) / (t1 - t0),
+        "x_cpu": 100 * (x1 - x0) / (t1 - t0),
+        "first_frame_ms": first["first_frame_ms"],
+        "poll_median_ms": first["poll_median_ms"],
+        "poll_max_ms": first["poll_max_ms"],
+        "scale": picture_scale(first["box"], first["screen"]),
+        "peak_rss_kib": peak,
+    }
+
+
+def callgrind_totals(path):
+    """Total instructions, and the frames presented with their own cost:
+    the calls from FRAME_CALLER to FRAME_CALLEE and their inclusive cost."""
+    names = {}
+    fn = cfn = None
+    pending_calls = None
+    total = None
+    frames = frame_cost = 0
+    callees = set()
+    name_line = re.compile(r"^(c?fn)=(?:\((\d+)\))?\s*(.*)$")
+    with open(path, errors="replace") as f:
+        for line in f:
+            match = name_line.match(line)
+            if match:
+                kind, number, name = match.groups()
+                if number and name:
+                    names[number] = name
+                name = names.get(number, name) if number else name
+                if kind == "fn":
+                    fn = name
+                else:
+                    cfn = name
+                continue
+            if line.startswith("calls="):
+                pending_calls = int(line.split("=", 1)[1].split()[0])
+                continue
+            if line.startswith(("summary:", "totals:")):
+                total = int(line.split(":", 1)[1].split()[0])
+                continue
+            if pending_calls is not None and line[:1] and line[0] in "0123456789+-*":
+                # The cost line after calls=: the call's inclusive cost.
+                if fn and cfn and FRAME_CALLER in fn and FRAME_CALLEE.search(cfn):
+                    frames += pending_calls
+                    frame_cost += int(line.split()[1])
+                    callees.add(cfn)
+                pending_calls = None
+    if total is None:
+        raise MeasureError(f"no total in {path}")
+    return total, frames, frame_cost, sorted(callees)
+
+
+def run_callgrind(build, size, hold, workdir):
+    out = os.path.join(workdir, f"callgrind.{size_name(size)}.{hold}.out")
+    program = os.path.join(build, "src", "quorvalin")
+    command = ["valgrind", "--tool=callgrind", "--dump-instr=no", f"--callgrind-out-file={out}", program, "/s"]
+    with Xvfb(size) as xvfb:
+        session = Session(build, xvfb, command, 0, CALLGRIND_START_TIMEOUT)
+        try:
+            time.sleep(hold)
+        finally:
+            clean = session.end()
+        if not clean:
+            raise MeasureError(f"the saver under callgrind did not end cleanly: {session.errors()}")
+    return callgrind_totals(out)
+
+
+def instructions_per_frame(build, size, holds):
+    with tempfile.TemporaryDirectory(prefix="quorvalin-bench-") as workdir:
+        short = run_callgrind(build, size, holds[0], workdir)
+        long = run_callgrind(build, size, holds[1], workdir)
+    frames = long[1] - short[1]
+    if short[1] == 0 or frames <= 0:
+        raise MeasureError(f"callgrind counted no presented frames at {size_name(size)} "
+                           f"(calls from {FRAME_CALLER} to a ::Present: {short[1]}, {long[1]})")
+    return {
+        "instructions_per_frame": (long[0] - short[0]) / frames,
+        "present_instructions_per_frame": (long[2] - short[2]) / frames,
+        "frames_counted": [short[1], long[1]],
+        "present_function": long[3],
+    }
+
+
+def median(values):
+    values = [v for v in values if v is not None]
+    return statistics.median(values) if values else None
+
+
+def measure(build, sizes=None, rounds=3, settle=1.0, window=5.0, watch_ms=800, holds=(3.0, 9.0),
+            callgrind=True, log=None):
+    log = log or (lambda *args, **kwargs: print(*args, file=sys.stderr, **kwargs))
+    sizes = sizes or DEFAULT_SIZES
+    samples = {size: [] for size in sizes}
+    for r in range(rounds):
+        order = sizes[r % len(sizes):] + sizes[:r % len(sizes)]
+        for size in order:
+            log(f"  round {r + 1}/{rounds}: {size_name(size)}", flush=True)
+            samples[size].append(run_session(build, size, settle, window, watch_ms))
+    counts = {}
+    if callgrind and shutil.which("valgrind"):
+        for size in sizes:
+            log(f"  callgrind: {size_name(size)}", flush=True)
+            counts[size] = instructions_per_frame(build, size, holds)
+
+    rows = []
+    for size in sizes:
+        runs = samples[size]
+        row = {"size": size_name(size)}
+        for key in ("saver_cpu", "x_cpu", "first_frame_ms", "poll_median_ms", "peak_rss_kib"):
+            row[key] = median(run[key] for run in runs)
+        # Each box can only fall short of the picture: the largest is nearest.
+        row["scale"] = max((run["scale"] for run in runs if run["scale"] is not None), default=None)
+        row["sum_cpu"] = median(run["saver_cpu"] + run["x_cpu"] for run in runs)
+        row["poll_max_ms"] = max(run["poll_max_ms"] for run in runs)
+        row["first_frame_runs_ms"] = [run["first_frame_ms"] for run in runs]
+        if BASE in samples:
+            def ratio(value):
+                pairs = [(value(run), value(base)) for run, base in zip(runs, samples[BASE])]
+                return median(a / b if b > 0 else None for a, b in pairs)
+            row["saver_ratio"] = ratio(lambda run: run["saver_cpu"])
+            row["x_ratio"] = ratio(lambda run: run["x_cpu"])
+            row["sum_ratio"] = ratio(lambda run: run["saver_cpu"] + run["x_cpu"])
+        row.update(counts.get(size, {}))
+        rows.append(row)
+    return {
+        "rounds": rounds, "settle_s": settle, "window_s": window, "watch_ms": watch_ms,
+        "callgrind_holds_s": list(holds) if counts else None,
+        "cpu_tick_s": 1 / os.sysconf("SC_CLK_TCK"),
+        "frames_counted_as": f"calls from {FRAME_CALLER} to the host's Present (callgrind call counts)",
+        "sizes": rows,
+    }
+
+
+def fmt(value, spec, missing="n/a"):
+    return missing if value is None else format(value, spec)
+
+
+def print_table(result, out=print):
+    out(f"the running saver, full screen on its own Xvfb, paced by itself at the refresh "
+        f"({result['rounds']} rounds interleaved, medians)")
+    header = (f"  {'size':>9} {'scale':>5} {'saver CPU':>9} {'X CPU':>6} {'sum':>6} {'sum/640':>7} "
+              f"{'first frame ms':>14} {'poll med/max ms':>15} {'peak RSS':>8} {'instr/frame':>12} "
+              f"{'in Present':>11}")
+    out(header)
+    for row in result["sizes"]:
+        out(f"  {row['size']:>9} {fmt(row['scale'], '.2f'):>5} {fmt(row['saver_cpu'], '.1f') + ' %':>9} "
+            f"{fmt(row['x_cpu'], '.1f') + ' %':>6} {fmt(row['sum_cpu'], '.1f') + ' %':>6} "
+            f"{fmt(row.get('sum_ratio'), '.2f') + ' x':>7} {fmt(row['first_frame_ms'], '.0f'):>14} "
+            f"{fmt(row['poll_median_ms'], '.1f') + ' / ' + fmt(row['poll_max_ms'], '.1f'):>15} "
+            f"{fmt(row['peak_rss_kib'] / 1024, '.1f') + ' MiB':>8} "
+            f"{fmt(row.get('instructions_per_frame'), ',.0f'):>12} "
+            f"{fmt(row.get('present_instructions_per_frame'), ',.0f'):>11}")
+    out(f"  CPU: utime + stime from /proc/<pid>/stat over {result['window_s']:g} s after the first frame, "
+        f"{result['settle_s']:g} s settle, % of one core "
+        f"(tick {1000 * result['cpu_tick_s']:g} ms); sum/640: saver + X against 640x480 in the same round")
+    out("  scale: the picture's extent on screen / 640x480, from the box of every non-black pixel seen "
+        f"in {result['watch_ms']:g} ms after the first frame (centred; largest of the rounds)")
+    out("  first frame: exec to the first XShm screenshot of the root with a non-black pixel; "
+        "poll: median and largest time between two screenshots")
+    out("  peak RSS: VmHWM just before SIGTERM")
+    if result["callgrind_holds_s"]:
+        short, long = result["callgrind_holds_s"]
+        out(f"  instr/frame: callgrind, (run held {long:g} s - run held {short:g} s after the first frame) / "
+            f"frames between; a frame counted as one of the {result['frames_counted_as']}; "
+            "in Present: that call's inclusive share")
+    else:
+        out("  instr/frame: n/a (valgrind missing or not asked for)")
