@@ -10,31 +10,15 @@ std::uint32_t Colour(const PALETTEENTRY& entry) {
   return std::uint32_t{entry.peRed} | std::uint32_t{entry.peGreen} << 8 | std::uint32_t{entry.peBlue} << 16;
 }
 
-// The first and last columns where two rows differ; false when equal.
-bool RowDifference(const std::uint8_t* a, const std::uint8_t* b, int width, int& first, int& last) {
-  int left = 0;
-  // Eight bytes at a time; most rows are equal or differ in a short run.
-  while (left + 8 <= width) {
-    std::uint64_t x, y;
-    std::memcpy(&x, a + left, 8);
-    std::memcpy(&y, b + left, 8);
-    if (x != y) break;
-    left += 8;
+// Whether the cell's bytes of two rows differ.
+bool CellDiffers(const std::uint8_t* a, const std::uint8_t* b, int count) {
+  if (count == 16) {
+    std::uint64_t x[2], y[2];
+    std::memcpy(x, a, 16);
+    std::memcpy(y, b, 16);
+    return ((x[0] ^ y[0]) | (x[1] ^ y[1])) != 0;
   }
-  while (left < width && a[left] == b[left]) ++left;
-  if (left == width) return false;
-  int right = width - 1;
-  while (right >= 8 + left) {
-    std::uint64_t x, y;
-    std::memcpy(&x, a + right - 7, 8);
-    std::memcpy(&y, b + right - 7, 8);
-    if (x != y) break;
-    right -= 8;
-  }
-  while (a[right] == b[right]) --right;
-  first = left;
-  last = right;
-  return true;
+  return std::memcmp(a, b, static_cast<std::size_t>(count)) != 0;
 }
 
 }  // namespace
@@ -58,21 +42,36 @@ const std::vector<FrameRect>& FrameDamage::Changed(const std::uint8_t* indices, 
     changed_.push_back({0, 0, width, height});
     return changed_;
   }
+  const int cells = (width + kCellColumns - 1) / kCellColumns;
+  changedCells_.resize(static_cast<std::size_t>(cells));
   for (int top = 0; top < height; top += kBandRows) {
     const int bottom = std::min(height, top + kBandRows);
-    int left = width;
-    int right = -1;
+    std::fill(changedCells_.begin(), changedCells_.end(), false);
+    bool any = false;
     for (int y = top; y < bottom; ++y) {
       const std::uint8_t* row = indices + std::size_t(pitch) * y;
       std::uint8_t* kept = &previous_[stride * y];
-      int first = 0;
-      int last = 0;
-      if (!RowDifference(row, kept, width, first, last)) continue;
-      left = std::min(left, first);
-      right = std::max(right, last);
-      std::memcpy(kept + first, row + first, static_cast<std::size_t>(last - first + 1));
+      for (int cell = 0; cell < cells; ++cell) {
+        const int x = cell * kCellColumns;
+        const int count = std::min(kCellColumns, width - x);
+        if (!CellDiffers(row + x, kept + x, count)) continue;
+        std::memcpy(kept + x, row + x, static_cast<std::size_t>(count));
+        changedCells_[static_cast<std::size_t>(cell)] = true;
+        any = true;
+      }
     }
-    if (right >= left) changed_.push_back({left, top, right - left + 1, bottom - top});
+    if (!any) continue;
+    for (int cell = 0; cell < cells;) {
+      if (!changedCells_[static_cast<std::size_t>(cell)]) {
+        ++cell;
+        continue;
+      }
+      const int first = cell;
+      while (cell < cells && changedCells_[static_cast<std::size_t>(cell)]) ++cell;
+      const int left = first * kCellColumns;
+      const int right = std::min(width, cell * kCellColumns);
+      changed_.push_back({left, top, right - left, bottom - top});
+    }
   }
   return changed_;
 }

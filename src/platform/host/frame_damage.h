@@ -14,19 +14,24 @@ namespace platform::desktop {
 
 class FrameDamage {
  public:
-  // Rows are looked at in bands of this many; each band that changed gives
-  // one rectangle from its first to its last changed column.
-  static constexpr int kBandRows = 16;
+  // The frame is looked at in cells of kCellColumns x kBandRows pixels; a
+  // band of rows gives one rectangle for each run of changed cells in it
+  // (the last ones cut to the frame's size), so the black between two
+  // sprites on the same rows is not sent.
+  static constexpr int kBandRows = 8;
+  static constexpr int kCellColumns = 16;
 
   // The rectangles of `indices` (width x height, rows pitch bytes apart)
   // that differ from the frame given last time, in frame pixels, top to
-  // bottom. Everything is new on the first call, after Forget, when the size
+  // bottom and left to right, none overlapping. Everything is new on the first call, after Forget, when the size
   // changes and when any palette colour changes (the flags byte of a
   // PALETTEENTRY does not show). Keeps a copy of the frame and palette.
   const std::vector<FrameRect>& Changed(const std::uint8_t* indices, int width, int height, int pitch,
                                         const PALETTEENTRY* palette);
   // The next frame counts as wholly new (what was shown is gone).
   void Forget() { width_ = 0; }
+  // The frame given last, rows width bytes apart; null before the first.
+  const std::uint8_t* Last() const { return previous_.empty() ? nullptr : previous_.data(); }
 
  private:
   int width_ = 0;
@@ -34,6 +39,7 @@ class FrameDamage {
   std::vector<std::uint8_t> previous_;
   std::uint32_t colours_[256] = {};
   std::vector<FrameRect> changed_;
+  std::vector<bool> changedCells_;
 };
 
 }  // namespace platform::desktop

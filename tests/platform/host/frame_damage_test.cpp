@@ -7,8 +7,8 @@
 namespace platform::desktop {
 namespace {
 
-constexpr int kWidth = 64;
-constexpr int kHeight = 40;
+constexpr int kWidth = 60;   // the last cell is cut to 12 columns
+constexpr int kHeight = 37;  // and the last band to 5 rows
 constexpr int kPitch = 80;  // rows padded, as a surface's are
 
 struct Frame {
@@ -29,18 +29,19 @@ TEST(FrameDamage, FirstFrameIsWholeThenOnlyWhatChanged) {
   EXPECT_TRUE(frame.ChangedIn(damage).empty());
 }
 
-TEST(FrameDamage, EachChangedBandGivesItsChangedColumns) {
+TEST(FrameDamage, EachBandGivesItsRunsOfChangedCells) {
   struct Case {
     const char* label;
     std::vector<std::pair<int, int>> pixels;
     std::vector<FrameRect> expected;
   } const cases[] = {
-      {"one pixel", {{5, 3}}, {{5, 0, 1, 16}}},
-      {"first and last column of a row", {{0, 20}, {kWidth - 1, 20}}, {{0, 16, kWidth, 16}}},
-      {"columns met across the rows of a band", {{10, 1}, {30, 14}}, {{10, 0, 21, 16}}},
-      {"two bands", {{7, 2}, {50, 17}}, {{7, 0, 1, 16}, {50, 16, 1, 16}}},
-      {"the last, short band", {{9, 39}}, {{9, 32, 1, 8}}},
-      {"a change in the middle of an eight-byte run", {{12, 5}, {13, 5}}, {{12, 0, 2, 16}}},
+      {"one pixel: its cell's band", {{5, 3}}, {{0, 0, 16, 8}}},
+      {"first and last column of a row: two runs", {{0, 20}, {kWidth - 1, 20}}, {{0, 16, 16, 8}, {48, 16, 12, 8}}},
+      {"neighbouring cells on the rows of a band: one run", {{10, 1}, {30, 6}}, {{0, 0, 32, 8}}},
+      {"a changed cell between two unchanged ones", {{20, 4}, {52, 4}}, {{16, 0, 16, 8}, {48, 0, 12, 8}}},
+      {"two bands", {{7, 2}, {50, 17}}, {{0, 0, 16, 8}, {48, 16, 12, 8}}},
+      {"the last, short band", {{9, 36}}, {{0, 32, 16, 5}}},
+      {"a change at the end of a cell", {{15, 9}}, {{0, 8, 16, 8}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

@@ -1,23 +1,25 @@
 #include "host/x11/x11_presenter.h"
 
 #include "ddraw/palette_convert.h"
-#include "host/frame_blit.h"
 
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
-#include <X11/extensions/Xrender.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
 #include <algorithm>
 #include <bit>
-#include <cmath>
-#include <vector>
+#include <string_view>
 
 namespace platform::x11 {
 namespace {
 
 using desktop::FrameRect;
+
+// The pixels waiting for the server at once: a few megabytes, so that the
+// memory the program holds stays small whatever the window's size; a frame
+// whose changes need more is sent in several turns.
+constexpr std::size_t kPoolBytes = 4u << 20;
 
 // Set by the error handler while a request that may fail is checked.
 bool requestFailed = false;
@@ -26,274 +28,180 @@ int NoteFailure(Display*, XErrorEvent*) {
   return 0;
 }
 
-int ShiftOf(unsigned long mask) { return mask == 0 ? 0 : std::countr_zero(mask); }
-
-XTransform Scaling(double x, double y) {
-  XTransform transform{};
-  transform.matrix[0][0] = XDoubleToFixed(x);
-  transform.matrix[1][1] = XDoubleToFixed(y);
-  transform.matrix[2][2] = XDoubleToFixed(1);
-  return transform;
+bool ByteChannel(unsigned long mask) {
+  return mask != 0 && std::popcount(mask) == 8 && std::countr_zero(mask) % 8 == 0;
 }
 
 }  // namespace
 
-struct X11Presenter::Resources {
-  Visual* uploadVisual = nullptr;
-  XImage* image = nullptr;
+// Memory the window's pixels are written into before they are sent: shared
+// with the server where it can be, so sending is a copy on the server's
+// side only.
+struct X11Presenter::Pool {
   XShmSegmentInfo shm{};
-  bool usesShm = false;
-  bool uploadPending = false;  // the server may still read the shared image
-  std::vector<char> plainPixels;
-  Pixmap frame = 0;
-  GC frameGc = nullptr;
-  bool render = false;
-  Picture framePicture = 0;
-  Picture windowPicture = 0;
-  Pixmap enlarged = 0;
-  Picture enlargedPicture = 0;
-  std::unique_ptr<PaletteConverter> converter;
-  // Without RENDER: the enlarged frame, made here.
-  XImage* scaled = nullptr;
-  std::vector<char> scaledPixels;
-  std::vector<std::uint32_t> scratch;
-  GC windowGc = nullptr;
+  bool shared = false;
+  std::vector<std::uint32_t> plain;
+  std::uint32_t* pixels = nullptr;
+  std::size_t capacity = 0;  // in pixels
+  std::size_t used = 0;
+  bool pending = false;  // the server may still read what was sent
 };
 
 X11Presenter::X11Presenter(Display* display, Window window, Visual* visual, int depth, int frameWidth,
                            int frameHeight, int windowWidth, int windowHeight)
     : display_(display),
       window_(window),
+      gc_(XCreateGC(display, window, 0, nullptr)),
+      depth_(depth),
+      visual_(visual),
       frameWidth_(frameWidth),
       frameHeight_(frameHeight),
       windowWidth_(windowWidth),
       windowHeight_(windowHeight),
-      resources_(std::make_unique<Resources>()) {
-  Resources& r = *resources_;
-  const int screen = DefaultScreen(display);
-  XVisualInfo info{};
-  // The frame travels as 24-bit true colour, whatever the window's depth.
-  r.uploadVisual = XMatchVisualInfo(display, screen, 24, TrueColor, &info) ? info.visual : visual;
-  const int uploadDepth = r.uploadVisual == visual ? depth : 24;
-  r.converter = std::make_unique<PaletteConverter>(PixelLayout32{
-      ShiftOf(r.uploadVisual->red_mask), ShiftOf(r.uploadVisual->green_mask), ShiftOf(r.uploadVisual->blue_mask), 0});
-
-  int event = 0;
-  int error = 0;
-  r.render = XRenderQueryExtension(display, &event, &error) && XRenderFindVisualFormat(display, visual) != nullptr;
-  const bool local = DisplayString(display)[0] == ':' || std::string_view(DisplayString(display)).starts_with("unix:");
-  if (r.render && local && XShmQueryExtension(display)) {
-    r.image = XShmCreateImage(display, r.uploadVisual, uploadDepth, ZPixmap, nullptr, &r.shm, frameWidth, frameHeight);
-    if (r.image != nullptr) {
-      r.shm.shmid = shmget(IPC_PRIVATE, static_cast<std::size_t>(r.image->bytes_per_line) * frameHeight,
-                           IPC_CREAT | 0600);
-      void* address = r.shm.shmid >= 0 ? shmat(r.shm.shmid, nullptr, 0) : reinterpret_cast<void*>(-1);
-      if (address != reinterpret_cast<void*>(-1)) {
-        r.shm.shmaddr = r.image->data = static_cast<char*>(address);
-        r.shm.readOnly = True;
-        XSync(display, False);
-        requestFailed = false;
-        XErrorHandler previous = XSetErrorHandler(NoteFailure);
-        XShmAttach(display, &r.shm);
-        XSync(display, False);
-        XSetErrorHandler(previous);
-        r.usesShm = !requestFailed;
-      }
-      // Marked for removal now, so the segment goes with the last user
-      // however the process ends.
-      if (r.shm.shmid >= 0) shmctl(r.shm.shmid, IPC_RMID, nullptr);
-      if (!r.usesShm) {
-        if (r.shm.shmaddr != nullptr) shmdt(r.shm.shmaddr);
-        r.image->data = nullptr;
-        XDestroyImage(r.image);
-        r.image = nullptr;
-      }
+      pool_(std::make_unique<Pool>()) {
+  mixes_ = ByteChannel(visual->red_mask) && ByteChannel(visual->green_mask) && ByteChannel(visual->blue_mask);
+  Pool& pool = *pool_;
+  pool.capacity = kPoolBytes / sizeof(std::uint32_t);
+  const std::string_view name = DisplayString(display);
+  const bool local = name.starts_with(":") || name.starts_with("unix:");
+  if (local && XShmQueryExtension(display)) {
+    pool.shm.shmid = shmget(IPC_PRIVATE, kPoolBytes, IPC_CREAT | 0600);
+    void* address = pool.shm.shmid >= 0 ? shmat(pool.shm.shmid, nullptr, 0) : reinterpret_cast<void*>(-1);
+    if (address != reinterpret_cast<void*>(-1)) {
+      pool.shm.shmaddr = static_cast<char*>(address);
+      pool.shm.readOnly = True;
+      XSync(display, False);
+      requestFailed = false;
+      XErrorHandler previous = XSetErrorHandler(NoteFailure);
+      XShmAttach(display, &pool.shm);
+      XSync(display, False);
+      XSetErrorHandler(previous);
+      pool.shared = !requestFailed;
+      if (!pool.shared) shmdt(address);
     }
+    // Marked for removal at once, so the segment goes with its last user
+    // however the process ends.
+    if (pool.shm.shmid >= 0) shmctl(pool.shm.shmid, IPC_RMID, nullptr);
   }
-  if (r.render) {
-    if (r.image == nullptr) {
-      r.image = XCreateImage(display, r.uploadVisual, uploadDepth, ZPixmap, 0, nullptr, frameWidth, frameHeight, 32, 0);
-      if (r.image != nullptr) {
-        r.plainPixels.assign(static_cast<std::size_t>(r.image->bytes_per_line) * frameHeight, 0);
-        r.image->data = r.plainPixels.data();
-      }
-    }
-    r.frame = XCreatePixmap(display, window, frameWidth, frameHeight, uploadDepth);
-    r.frameGc = XCreateGC(display, r.frame, 0, nullptr);
-    XRenderPictFormat* frameFormat = XRenderFindVisualFormat(display, r.uploadVisual);
-    XRenderPictureAttributes pad{};
-    pad.repeat = RepeatPad;
-    r.framePicture = XRenderCreatePicture(display, r.frame, frameFormat, CPRepeat, &pad);
-    r.windowPicture = XRenderCreatePicture(display, window, XRenderFindVisualFormat(display, visual), 0, nullptr);
+  if (pool.shared) {
+    pool.pixels = reinterpret_cast<std::uint32_t*>(pool.shm.shmaddr);
   } else {
-    r.windowGc = XCreateGC(display, window, 0, nullptr);
+    pool.plain.resize(pool.capacity);
+    pool.pixels = pool.plain.data();
   }
   FitToWindow();
 }
 
 X11Presenter::~X11Presenter() {
-  Resources& r = *resources_;
-  if (r.enlargedPicture) XRenderFreePicture(display_, r.enlargedPicture);
-  if (r.enlarged) XFreePixmap(display_, r.enlarged);
-  if (r.windowPicture) XRenderFreePicture(display_, r.windowPicture);
-  if (r.framePicture) XRenderFreePicture(display_, r.framePicture);
-  if (r.frameGc) XFreeGC(display_, r.frameGc);
-  if (r.frame) XFreePixmap(display_, r.frame);
-  if (r.windowGc) XFreeGC(display_, r.windowGc);
-  if (r.usesShm) {
-    XShmDetach(display_, &r.shm);
+  if (pool_->shared) {
+    XShmDetach(display_, &pool_->shm);
     XSync(display_, False);  // the server lets go before the memory does
-    shmdt(r.shm.shmaddr);
+    shmdt(pool_->shm.shmaddr);
   }
-  if (r.image != nullptr) {
-    r.image->data = nullptr;  // not Xlib's to free
-    XDestroyImage(r.image);
-  }
-  if (r.scaled != nullptr) {
-    r.scaled->data = nullptr;
-    XDestroyImage(r.scaled);
-  }
+  XFreeGC(display_, gc_);
   XFlush(display_);
 }
 
 void X11Presenter::FitToWindow() {
-  Resources& r = *resources_;
   scale_ = desktop::FrameScaleFor(frameWidth_, frameHeight_, windowWidth_, windowHeight_);
+  if (scale_.rect.width > 0) scaler_.Fit(frameWidth_, frameHeight_, scale_.rect.width, scale_.rect.height, mixes_);
   shown_ = false;
-  damage_.Forget();
-  if (r.enlargedPicture) XRenderFreePicture(display_, r.enlargedPicture);
-  if (r.enlarged) XFreePixmap(display_, r.enlarged);
-  r.enlargedPicture = 0;
-  r.enlarged = 0;
-  if (scale_.rect.width == 0) return;
-  if (!r.render) {
-    if (r.scaled != nullptr) {
-      r.scaled->data = nullptr;
-      XDestroyImage(r.scaled);
-    }
-    const int screen = DefaultScreen(display_);
-    r.scaled = XCreateImage(display_, DefaultVisual(display_, screen), DefaultDepth(display_, screen), ZPixmap, 0,
-                            nullptr, scale_.rect.width, scale_.rect.height, 32, 0);
-    if (r.scaled != nullptr) {
-      r.scaledPixels.assign(static_cast<std::size_t>(r.scaled->bytes_per_line) * scale_.rect.height, 0);
-      r.scaled->data = r.scaledPixels.data();
-    }
-    return;
-  }
-  // Window pixel -> source pixel, each axis on its own (the rectangle's sides
-  // are rounded apart).
-  const int k = scale_.wholeFactor;
-  const bool twoSteps = scale_.smooth && k > 1;
-  if (twoSteps) {
-    r.enlarged = XCreatePixmap(display_, window_, frameWidth_ * k, frameHeight_ * k, r.image->depth);
-    XRenderPictureAttributes pad{};
-    pad.repeat = RepeatPad;
-    r.enlargedPicture = XRenderCreatePicture(display_, r.enlarged, XRenderFindVisualFormat(display_, r.uploadVisual),
-                                             CPRepeat, &pad);
-    XTransform repeat = Scaling(1.0 / k, 1.0 / k);
-    XRenderSetPictureTransform(display_, r.framePicture, &repeat);
-    XRenderSetPictureFilter(display_, r.framePicture, FilterNearest, nullptr, 0);
-    XTransform reduce = Scaling(double(frameWidth_) * k / scale_.rect.width, double(frameHeight_) * k / scale_.rect.height);
-    XRenderSetPictureTransform(display_, r.enlargedPicture, &reduce);
-    XRenderSetPictureFilter(display_, r.enlargedPicture, FilterBilinear, nullptr, 0);
-  } else {
-    XTransform direct = Scaling(double(frameWidth_) / scale_.rect.width, double(frameHeight_) / scale_.rect.height);
-    XRenderSetPictureTransform(display_, r.framePicture, &direct);
-    XRenderSetPictureFilter(display_, r.framePicture, scale_.smooth ? FilterBilinear : FilterNearest, nullptr, 0);
-  }
 }
 
 void X11Presenter::Resize(int windowWidth, int windowHeight) {
   if (windowWidth == windowWidth_ && windowHeight == windowHeight_) return;
   windowWidth_ = windowWidth;
   windowHeight_ = windowHeight;
-  const bool hadFrame = shown_;
+  const bool hadFrame = damage_.Last() != nullptr;
   FitToWindow();
   XClearWindow(display_, window_);  // the bars, in the window's background
-  if (hadFrame && resources_->render) {
-    Compose({0, 0, frameWidth_, frameHeight_});
-    shown_ = true;
-  }
+  if (hadFrame) Repaint();
   XFlush(display_);
 }
 
 void X11Presenter::Repaint() {
-  if (!shown_ || !resources_->render) {
-    damage_.Forget();
-    return;
-  }
-  Compose({0, 0, frameWidth_, frameHeight_});
-  XFlush(display_);
-}
-
-void X11Presenter::Present(const std::uint8_t* indices, int pitch, const PALETTEENTRY* palette) {
-  Resources& r = *resources_;
-  if (scale_.rect.width == 0) return;
-  if (!r.render) {
-    if (r.scaled == nullptr) return;
-    desktop::BlitIndexedFrame(indices, frameWidth_, frameHeight_, pitch, palette, *r.converter,
-                              reinterpret_cast<std::uint32_t*>(r.scaled->data), r.scaled->bytes_per_line,
-                              {0, 0, scale_.rect.width, scale_.rect.height}, r.scratch);
-    XPutImage(display_, window_, r.windowGc, r.scaled, 0, 0, scale_.rect.x, scale_.rect.y, scale_.rect.width,
-              scale_.rect.height);
-    XFlush(display_);
-    return;
-  }
-  if (r.image == nullptr) return;
-  if (r.uploadPending) {
-    // The shared image is written again only once the server has read it:
-    // by the time this round trip returns, it has (requests run in order).
-    XSync(display_, False);
-    r.uploadPending = false;
-  }
-  const auto& changed = damage_.Changed(indices, frameWidth_, frameHeight_, pitch, palette);
-  auto* pixels = reinterpret_cast<std::uint32_t*>(r.image->data);
-  const int stride = r.image->bytes_per_line / 4;
-  for (const FrameRect& part : changed) {
-    r.converter->Convert(indices + static_cast<std::ptrdiff_t>(part.y) * pitch + part.x, part.width, part.height,
-                         pitch, palette, pixels + static_cast<std::ptrdiff_t>(part.y) * stride + part.x,
-                         r.image->bytes_per_line);
-    if (r.usesShm) {
-      XShmPutImage(display_, r.frame, r.frameGc, r.image, part.x, part.y, part.x, part.y, part.width, part.height,
-                   False);
-    } else {
-      XPutImage(display_, r.frame, r.frameGc, r.image, part.x, part.y, part.x, part.y, part.width, part.height);
-    }
-  }
-  r.uploadPending = r.usesShm && !changed.empty();
-  for (const FrameRect& part : changed) Compose(part);
+  const std::uint8_t* last = damage_.Last();
+  if (last == nullptr || scale_.rect.width == 0) return;
+  Send(last, frameWidth_, {0, 0, scale_.rect.width, scale_.rect.height});
   shown_ = true;
   XFlush(display_);
 }
 
-// Sends one changed part of the frame (in frame pixels) onto the window.
-void X11Presenter::Compose(const FrameRect& changed) {
-  Resources& r = *resources_;
-  const FrameRect& rect = scale_.rect;
-  // A smooth reduction mixes neighbours: a frame pixel more on every side.
-  const int grow = scale_.smooth ? 1 : 0;
-  const int left = std::max(0, changed.x - grow);
-  const int top = std::max(0, changed.y - grow);
-  const int right = std::min(frameWidth_, changed.x + changed.width + grow);
-  const int bottom = std::min(frameHeight_, changed.y + changed.height + grow);
-  // The window pixels whose centres fall in that part, with a pixel to spare.
-  const double sx = double(rect.width) / frameWidth_;
-  const double sy = double(rect.height) / frameHeight_;
-  const int outLeft = std::max(0, int(std::floor(left * sx)) - grow);
-  const int outTop = std::max(0, int(std::floor(top * sy)) - grow);
-  const int outRight = std::min(rect.width, int(std::ceil(right * sx)) + grow);
-  const int outBottom = std::min(rect.height, int(std::ceil(bottom * sy)) + grow);
-  if (outRight <= outLeft || outBottom <= outTop) return;
+void X11Presenter::SetColours(const PALETTEENTRY* palette) {
+  const PixelLayout32 layout{std::countr_zero(visual_->red_mask), std::countr_zero(visual_->green_mask),
+                             std::countr_zero(visual_->blue_mask), 0};
+  for (int i = 0; i < 256; ++i) colours_[i] = PackPixel(palette[i], layout);
+}
 
-  Picture source = r.framePicture;
-  if (r.enlargedPicture) {
-    const int k = scale_.wholeFactor;
-    XRenderComposite(display_, PictOpSrc, r.framePicture, None, r.enlargedPicture, left * k, top * k, 0, 0,
-                     left * k, top * k, (right - left) * k, (bottom - top) * k);
-    source = r.enlargedPicture;
+void X11Presenter::Present(const std::uint8_t* indices, int pitch, const PALETTEENTRY* palette) {
+  if (scale_.rect.width == 0) return;
+  // What the server read of the last frame is read by now (requests run in
+  // order, and a refresh has passed since): the pool starts over while its
+  // memory is still in the cache, rather than walking all of it.
+  if (pool_->pending) XSync(display_, False);
+  pool_->used = 0;
+  pool_->pending = false;
+  SetColours(palette);
+  const bool whole = !shown_;
+  const auto& changed = damage_.Changed(indices, frameWidth_, frameHeight_, pitch, palette);
+  if (whole || (changed.size() == 1 && changed.front().width == frameWidth_ &&
+                changed.front().height == frameHeight_)) {
+    Send(indices, pitch, {0, 0, scale_.rect.width, scale_.rect.height});
+  } else {
+    for (const FrameRect& part : changed) Send(indices, pitch, scaler_.Reach(part));
   }
-  XRenderComposite(display_, PictOpSrc, source, None, r.windowPicture, outLeft, outTop, 0, 0, rect.x + outLeft,
-                   rect.y + outTop, outRight - outLeft, outBottom - outTop);
+  shown_ = true;
+  XFlush(display_);
+}
+
+void X11Presenter::Send(const std::uint8_t* indices, int pitch, const FrameRect& area) {
+  Pool& pool = *pool_;
+  if (area.width <= 0 || area.height <= 0) return;
+  const std::size_t rowPixels = static_cast<std::size_t>(area.width);
+  // Rows of the area that fit in the pool at once.
+  const int rowsAtOnce = static_cast<int>(std::max<std::size_t>(1, pool.capacity / rowPixels));
+  for (int top = area.y; top < area.y + area.height; top += rowsAtOnce) {
+    const int rows = std::min(rowsAtOnce, area.y + area.height - top);
+    const std::size_t needed = rowPixels * static_cast<std::size_t>(rows);
+    if (pool.used + needed > pool.capacity) {
+      if (pool.shared && pool.pending) XSync(display_, False);  // requests run in order: all read now
+      pool.used = 0;
+      pool.pending = false;
+    }
+    std::uint32_t* pixels = pool.pixels + pool.used;
+    const FrameRect slice{area.x, top, area.width, rows};
+    scaler_.Scale(indices, pitch, colours_, slice, pixels, area.width * 4);
+    XImage image{};
+    image.width = area.width;
+    image.height = rows;
+    image.format = ZPixmap;
+    image.data = reinterpret_cast<char*>(pixels);
+    image.byte_order = LSBFirst;
+    image.bitmap_unit = 32;
+    image.bitmap_bit_order = LSBFirst;
+    image.bitmap_pad = 32;
+    image.depth = depth_;
+    image.bytes_per_line = area.width * 4;
+    image.bits_per_pixel = 32;
+    image.red_mask = visual_->red_mask;
+    image.green_mask = visual_->green_mask;
+    image.blue_mask = visual_->blue_mask;
+    XInitImage(&image);
+    // Which shared segment the pixels lie in, for XShmPutImage.
+    image.obdata = reinterpret_cast<char*>(&pool.shm);
+    const int x = scale_.rect.x + area.x;
+    const int y = scale_.rect.y + top;
+    if (pool.shared) {
+      XShmPutImage(display_, window_, gc_, &image, 0, 0, x, y, static_cast<unsigned>(area.width),
+                   static_cast<unsigned>(rows), False);
+      pool.pending = true;
+      pool.used += needed;
+    } else {
+      // The pixels travel in the request itself: the pool is free again.
+      XPutImage(display_, window_, gc_, &image, 0, 0, x, y, static_cast<unsigned>(area.width),
+                static_cast<unsigned>(rows));
+    }
+  }
 }
 
 }  // namespace platform::x11

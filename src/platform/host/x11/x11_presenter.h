@@ -1,9 +1,14 @@
 // Shows the emulated display's 8-bit frames on an X window, filled to the
 // window as frame_scaling.h says, with the cost kept to what changed: each
-// flip sends only the parts of the frame that differ from the one before,
-// at the frame's own size, and the X server enlarges them onto the window
-// (RENDER's scaled composite, which real drivers do on the graphics card).
-// Where the server has no RENDER, the frame is enlarged here and sent whole.
+// flip enlarges (sharp_scaler.h) and sends only the window pixels that show
+// a frame pixel that differs from the frame before, through shared memory
+// where the server offers it.
+//
+// Measured under a server without a graphics card (Xvfb), this costs the
+// machine far less than sending the frame at its own size and having the
+// server enlarge it with RENDER: a sharp enlargement there takes two scaled
+// composites over the whole enlarged area, while here only the changed
+// pixels are computed and the server merely copies them.
 //
 // The window's own background (black) shows around the frame; the server
 // paints it whenever the window is exposed or resized.
@@ -11,6 +16,7 @@
 
 #include "host/frame_damage.h"
 #include "host/frame_scaling.h"
+#include "host/sharp_scaler.h"
 
 #include <windows.h>
 
@@ -18,6 +24,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace platform::x11 {
 
@@ -40,20 +47,31 @@ class X11Presenter {
   void Repaint();
 
  private:
-  struct Resources;
-  void Compose(const desktop::FrameRect& changed);
+  struct Pool;
   void FitToWindow();
+  void SetColours(const PALETTEENTRY* palette);
+  // Enlarges area (the frame rectangle's pixels) from the frame and sends it.
+  void Send(const std::uint8_t* indices, int pitch, const desktop::FrameRect& area);
 
   Display* display_;
   Window window_;
+  GC gc_;
+  int depth_;
+  Visual* visual_;
   int frameWidth_;
   int frameHeight_;
   int windowWidth_;
   int windowHeight_;
   bool shown_ = false;  // a frame has been sent since the last fit
+  // The visual keeps each colour in a byte of its own, so colours can be
+  // mixed byte by byte; else each window pixel shows its nearest frame pixel.
+  bool mixes_ = true;
   desktop::FrameScale scale_;
   desktop::FrameDamage damage_;
-  std::unique_ptr<Resources> resources_;
+  desktop::SharpScaler scaler_;
+  std::uint32_t colours_[256] = {};
+  std::vector<desktop::FrameRect> reached_;
+  std::unique_ptr<Pool> pool_;
 };
 
 }  // namespace platform::x11

@@ -1,0 +1,208 @@
+#include "host/sharp_scaler.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include <emmintrin.h>
+
+namespace platform::desktop {
+namespace {
+
+// a and b mixed byte by byte, share/256 of b.
+inline std::uint32_t Mix(std::uint32_t a, std::uint32_t b, unsigned share) {
+  const unsigned keep = 256 - share;
+  const std::uint32_t evenBytes = (((a & 0x00FF00FFu) * keep + (b & 0x00FF00FFu) * share) >> 8) & 0x00FF00FFu;
+  const std::uint32_t oddBytes = (((a >> 8 & 0x00FF00FFu) * keep + (b >> 8 & 0x00FF00FFu) * share)) & 0xFF00FF00u;
+  return evenBytes | oddBytes;
+}
+
+// out = a and b mixed byte by byte, share/256 of b, four pixels a step.
+void MixRows(const std::uint32_t* a, const std::uint32_t* b, unsigned share, std::uint32_t* out, int count) {
+  const __m128i bShare = _mm_set1_epi16(static_cast<short>(share));
+  const __m128i aShare = _mm_set1_epi16(static_cast<short>(256 - share));
+  const __m128i zero = _mm_setzero_si128();
+  int i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+    // Each byte widened to 16 bits: x*keep + y*share stays below 2^16.
+    const __m128i low = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(x, zero), aShare),
+                                                     _mm_mullo_epi16(_mm_unpacklo_epi8(y, zero), bShare)),
+                                       8);
+    const __m128i high = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(x, zero), aShare),
+                                                      _mm_mullo_epi16(_mm_unpackhi_epi8(y, zero), bShare)),
+                                        8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(low, high));
+  }
+  for (; i < count; ++i) out[i] = Mix(a[i], b[i], share);
+}
+
+}  // namespace
+
+std::vector<SharpScaler::Tap> SharpScaler::TapsFor(int frameSize, int outSize, bool mix) {
+  std::vector<Tap> taps(static_cast<std::size_t>(outSize));
+  if (!mix) {
+    for (int o = 0; o < outSize; ++o)
+      taps[static_cast<std::size_t>(o)].pixel = static_cast<int>((2 * o + 1) * std::int64_t{frameSize} / (2 * outSize));
+  } else if (outSize >= frameSize) {
+    // Window pixel o covers [o, o+1) * enlarged / outSize of the enlarged
+    // picture, which is at most one whole-number square long: one frame
+    // pixel, or the end of one and the start of the next.
+    const std::int64_t k = (outSize + frameSize - 1) / frameSize;
+    const std::int64_t enlarged = frameSize * k;
+    for (int o = 0; o < outSize; ++o) {
+      // In units of 1/outSize of an enlarged pixel.
+      const std::int64_t start = o * enlarged;
+      const std::int64_t end = start + enlarged;
+      const std::int64_t pixel = start / (k * outSize);
+      const std::int64_t edge = (pixel + 1) * k * outSize;
+      Tap tap;
+      tap.pixel = static_cast<int>(pixel);
+      if (end > edge && pixel + 1 < frameSize)
+        tap.next = static_cast<unsigned>(((end - edge) * 256 + enlarged / 2) / enlarged);
+      taps[static_cast<std::size_t>(o)] = tap;
+    }
+  } else {
+    for (int o = 0; o < outSize; ++o) {
+      // The centre's place among the frame pixels' centres, in 1/256.
+      const std::int64_t centre = ((2 * o + 1) * std::int64_t{frameSize} * 256) / (2 * outSize) - 128;
+      const std::int64_t clamped = std::clamp<std::int64_t>(centre, 0, std::int64_t{frameSize - 1} * 256);
+      Tap tap;
+      tap.pixel = static_cast<int>(clamped / 256);
+      tap.next = tap.pixel + 1 < frameSize ? static_cast<unsigned>(clamped % 256) : 0;
+      taps[static_cast<std::size_t>(o)] = tap;
+    }
+  }
+  return taps;
+}
+
+void SharpScaler::Reaches(const std::vector<Tap>& taps, int frameSize, std::vector<int>& first,
+                          std::vector<int>& last) {
+  first.assign(static_cast<std::size_t>(frameSize), static_cast<int>(taps.size()));
+  last.assign(static_cast<std::size_t>(frameSize), -1);
+  for (int o = 0; o < static_cast<int>(taps.size()); ++o) {
+    const Tap& tap = taps[static_cast<std::size_t>(o)];
+    for (int p = tap.pixel; p <= tap.pixel + (tap.next > 0 ? 1 : 0); ++p) {
+      first[static_cast<std::size_t>(p)] = std::min(first[static_cast<std::size_t>(p)], o);
+      last[static_cast<std::size_t>(p)] = std::max(last[static_cast<std::size_t>(p)], o);
+    }
+  }
+  // A frame pixel no window pixel shows (a window smaller than the frame)
+  // reaches the window pixel that shows its neighbour.
+  for (int p = 1; p < frameSize; ++p) {
+    if (last[static_cast<std::size_t>(p)] < 0) {
+      first[static_cast<std::size_t>(p)] = first[static_cast<std::size_t>(p - 1)];
+      last[static_cast<std::size_t>(p)] = last[static_cast<std::size_t>(p - 1)];
+    }
+  }
+}
+
+void SharpScaler::Fit(int frameWidth, int frameHeight, int outWidth, int outHeight, bool mix) {
+  frameWidth_ = frameWidth;
+  frameHeight_ = frameHeight;
+  columns_ = TapsFor(frameWidth, outWidth, mix);
+  columnsPure_ = std::all_of(columns_.begin(), columns_.end(), [](const Tap& tap) { return tap.next == 0; });
+  columnShares_.resize(4 * columns_.size());
+  for (std::size_t i = 0; i < columns_.size(); ++i)
+    std::fill_n(columnShares_.begin() + static_cast<std::ptrdiff_t>(4 * i), 4,
+                static_cast<std::uint16_t>(columns_[i].next));
+  rows_ = TapsFor(frameHeight, outHeight, mix);
+  Reaches(columns_, frameWidth, firstColumn_, lastColumn_);
+  Reaches(rows_, frameHeight, firstRow_, lastRow_);
+}
+
+FrameRect SharpScaler::Reach(const FrameRect& part) const {
+  const int left = std::clamp(part.x, 0, frameWidth_ - 1);
+  const int right = std::clamp(part.x + part.width - 1, 0, frameWidth_ - 1);
+  const int top = std::clamp(part.y, 0, frameHeight_ - 1);
+  const int bottom = std::clamp(part.y + part.height - 1, 0, frameHeight_ - 1);
+  const int x0 = firstColumn_[static_cast<std::size_t>(left)];
+  const int x1 = lastColumn_[static_cast<std::size_t>(right)];
+  const int y0 = firstRow_[static_cast<std::size_t>(top)];
+  const int y1 = lastRow_[static_cast<std::size_t>(bottom)];
+  if (x1 < x0 || y1 < y0) return {};
+  return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+}
+
+void SharpScaler::ScaleRow(const std::uint8_t* row, const std::uint32_t* colours, int left, int width,
+                           std::uint32_t* out) {
+  const Tap* tap = columns_.data() + left;
+  if (columnsPure_) {
+    // A plain whole-number enlargement: no mixing across.
+    for (int i = 0; i < width; ++i) out[i] = colours[row[tap[i].pixel]];
+    return;
+  }
+  // The row's colours first, each frame pixel once; then each window pixel
+  // is a copy or a mix of two of them.
+  const int first = tap[0].pixel;
+  const int last = std::min(frameWidth_ - 1, tap[width - 1].pixel + 1);
+  // One more than the row has: a tap on the last pixel mixes in nothing of
+  // it, but reads it, so every pixel is one mix with no branch to guess.
+  rowColours_.resize(static_cast<std::size_t>(last - first + 2));
+  for (int p = first; p <= last; ++p) rowColours_[static_cast<std::size_t>(p - first)] = colours[row[p]];
+  rowColours_.back() = rowColours_[rowColours_.size() - 2];
+  const std::uint32_t* colour = rowColours_.data() - first;
+  // Four window pixels a step: their two frame pixels' colours gathered,
+  // then mixed by each one's own share (kept widened, four lanes a pixel).
+  const std::uint16_t* shares = columnShares_.data() + 4 * static_cast<std::size_t>(left);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i whole = _mm_set1_epi16(256);
+  int i = 0;
+  for (; i + 4 <= width; i += 4, tap += 4, shares += 16) {
+    const __m128i x = _mm_set_epi32(static_cast<int>(colour[tap[3].pixel]), static_cast<int>(colour[tap[2].pixel]),
+                                    static_cast<int>(colour[tap[1].pixel]), static_cast<int>(colour[tap[0].pixel]));
+    const __m128i y =
+        _mm_set_epi32(static_cast<int>(colour[tap[3].pixel + 1]), static_cast<int>(colour[tap[2].pixel + 1]),
+                      static_cast<int>(colour[tap[1].pixel + 1]), static_cast<int>(colour[tap[0].pixel + 1]));
+    const __m128i shareLow = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shares));
+    const __m128i shareHigh = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shares + 8));
+    const __m128i low =
+        _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(x, zero), _mm_sub_epi16(whole, shareLow)),
+                                     _mm_mullo_epi16(_mm_unpacklo_epi8(y, zero), shareLow)),
+                       8);
+    const __m128i high =
+        _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(x, zero), _mm_sub_epi16(whole, shareHigh)),
+                                     _mm_mullo_epi16(_mm_unpackhi_epi8(y, zero), shareHigh)),
+                       8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(low, high));
+  }
+  for (; i < width; ++i, ++tap) out[i] = Mix(colour[tap->pixel], colour[tap->pixel + 1], tap->next);
+}
+
+void SharpScaler::Scale(const std::uint8_t* indices, int pitch, const std::uint32_t* colours, const FrameRect& area,
+                        std::uint32_t* dest, int destPitch) {
+  if (area.width <= 0 || area.height <= 0) return;
+  upper_.resize(static_cast<std::size_t>(area.width));
+  lower_.resize(static_cast<std::size_t>(area.width));
+  int upperRow = -1;
+  int lowerRow = -1;
+  auto* out = reinterpret_cast<std::uint8_t*>(dest);
+  for (int y = area.y; y < area.y + area.height; ++y, out += destPitch) {
+    const Tap& tap = rows_[static_cast<std::size_t>(y)];
+    // Consecutive window rows mostly show the same frame rows: each frame
+    // row is enlarged across once and kept while it is in use.
+    if (upperRow != tap.pixel) {
+      if (lowerRow == tap.pixel) {
+        std::swap(upper_, lower_);
+        std::swap(upperRow, lowerRow);
+      } else {
+        ScaleRow(indices + static_cast<std::ptrdiff_t>(tap.pixel) * pitch, colours, area.x, area.width,
+                 upper_.data());
+        upperRow = tap.pixel;
+      }
+    }
+    auto* line = reinterpret_cast<std::uint32_t*>(out);
+    if (tap.next == 0) {
+      std::memcpy(line, upper_.data(), upper_.size() * sizeof(std::uint32_t));
+      continue;
+    }
+    if (lowerRow != tap.pixel + 1) {
+      ScaleRow(indices + static_cast<std::ptrdiff_t>(tap.pixel + 1) * pitch, colours, area.x, area.width,
+               lower_.data());
+      lowerRow = tap.pixel + 1;
+    }
+    MixRows(upper_.data(), lower_.data(), tap.next, line, area.width);
+  }
+}
+
+}  // namespace platform::desktop

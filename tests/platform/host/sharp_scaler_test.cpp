@@ -1,0 +1,162 @@
+#include "host/sharp_scaler.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+namespace platform::desktop {
+namespace {
+
+// A small frame of random indices and a palette of distinct colours (red,
+// green and blue in the low three bytes).
+struct Frame {
+  int width;
+  int height;
+  int pitch;
+  std::vector<std::uint8_t> indices;
+  std::array<std::uint32_t, 256> colours{};
+
+  Frame(int w, int h, unsigned seed) : width(w), height(h), pitch(w + 5), indices(static_cast<std::size_t>(pitch * h)) {
+    std::mt19937 random(seed);
+    for (auto& index : indices) index = static_cast<std::uint8_t>(random());
+    for (auto& colour : colours) colour = random() & 0x00FFFFFFu;
+  }
+  std::uint32_t At(int x, int y) const { return colours[indices[static_cast<std::size_t>(y * pitch + x)]]; }
+};
+
+std::vector<std::uint32_t> ScaleWhole(SharpScaler& scaler, const Frame& frame, int outW, int outH) {
+  std::vector<std::uint32_t> out(static_cast<std::size_t>(outW * outH), 0xDEADBEEFu);
+  scaler.Scale(frame.indices.data(), frame.pitch, frame.colours.data(), {0, 0, outW, outH}, out.data(), outW * 4);
+  return out;
+}
+
+// Each frame pixel's share in a window pixel along one axis: the area of
+// the whole-number enlargement it covers, reduced to the window's size.
+std::vector<double> Shares(int frameSize, int outSize, int o) {
+  const int k = (outSize + frameSize - 1) / frameSize;
+  const double start = double(o) * frameSize * k / outSize;
+  const double end = double(o + 1) * frameSize * k / outSize;
+  std::vector<double> shares(static_cast<std::size_t>(frameSize));
+  for (int p = 0; p < frameSize; ++p) {
+    const double overlap = std::min(end, double(p + 1) * k) - std::max(start, double(p) * k);
+    shares[static_cast<std::size_t>(p)] = std::max(0.0, overlap) / (end - start);
+  }
+  return shares;
+}
+
+TEST(SharpScaler, EnlargementsMatchTheAreaReductionOfTheWholeNumberEnlargement) {
+  struct Case {
+    const char* label;
+    int frameW, frameH, outW, outH;
+  } const cases[] = {
+      {"the same size", 8, 6, 8, 6},
+      {"an exact multiple", 8, 6, 24, 18},
+      {"2.25 times, as 640x480 on 1440x1080", 8, 6, 18, 13},
+      {"4.5 times, as on 2880x2160", 8, 6, 36, 27},
+      {"just above the frame", 8, 6, 9, 7},
+      {"uneven sides", 7, 5, 20, 11},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const Frame frame(c.frameW, c.frameH, 7);
+    SharpScaler scaler;
+    scaler.Fit(c.frameW, c.frameH, c.outW, c.outH);
+    const auto out = ScaleWhole(scaler, frame, c.outW, c.outH);
+    int worst = 0;
+    for (int y = 0; y < c.outH; ++y) {
+      const auto rowShares = Shares(c.frameH, c.outH, y);
+      for (int x = 0; x < c.outW; ++x) {
+        const auto columnShares = Shares(c.frameW, c.outW, x);
+        for (int channel = 0; channel < 3; ++channel) {
+          double expected = 0;
+          for (int py = 0; py < c.frameH; ++py)
+            for (int px = 0; px < c.frameW; ++px)
+              expected += rowShares[py] * columnShares[px] * double(frame.At(px, py) >> (8 * channel) & 0xFF);
+          const int got = int(out[static_cast<std::size_t>(y * c.outW + x)] >> (8 * channel) & 0xFF);
+          worst = std::max(worst, std::abs(got - int(std::lround(expected))));
+        }
+        ASSERT_EQ(out[static_cast<std::size_t>(y * c.outW + x)] >> 24, 0u) << "the fourth byte stays 0";
+      }
+    }
+    EXPECT_LE(worst, 2) << "shares are kept in 1/256";
+  }
+}
+
+TEST(SharpScaler, WholeNumberEnlargementsAndUnmixedPixelsAreExactColours) {
+  const Frame frame(8, 6, 3);
+  SharpScaler multiple;
+  multiple.Fit(8, 6, 32, 24);
+  const auto squares = ScaleWhole(multiple, frame, 32, 24);
+  for (int y = 0; y < 24; ++y)
+    for (int x = 0; x < 32; ++x) ASSERT_EQ(squares[static_cast<std::size_t>(y * 32 + x)], frame.At(x / 4, y / 4));
+
+  SharpScaler unmixed;
+  unmixed.Fit(8, 6, 19, 13, /*mix=*/false);
+  const auto nearest = ScaleWhole(unmixed, frame, 19, 13);
+  for (int y = 0; y < 13; ++y)
+    for (int x = 0; x < 19; ++x)
+      ASSERT_EQ(nearest[static_cast<std::size_t>(y * 19 + x)], frame.At((2 * x + 1) * 8 / 38, (2 * y + 1) * 6 / 26));
+}
+
+TEST(SharpScaler, APartOfTheRectangleIsThatPartOfTheWhole) {
+  const Frame frame(16, 12, 11);
+  SharpScaler scaler;
+  scaler.Fit(16, 12, 37, 28);
+  const auto whole = ScaleWhole(scaler, frame, 37, 28);
+  const FrameRect area{5, 3, 19, 17};
+  std::vector<std::uint32_t> part(static_cast<std::size_t>(area.width * area.height));
+  scaler.Scale(frame.indices.data(), frame.pitch, frame.colours.data(), area, part.data(), area.width * 4);
+  for (int y = 0; y < area.height; ++y)
+    for (int x = 0; x < area.width; ++x)
+      ASSERT_EQ(part[static_cast<std::size_t>(y * area.width + x)],
+                whole[static_cast<std::size_t>((area.y + y) * 37 + area.x + x)]);
+}
+
+// Changing frame pixels in a part changes window pixels only inside the
+// part's reach: so sending the reach of every changed part is enough.
+TEST(SharpScaler, ChangesStayInsideTheReachOfTheirPart) {
+  struct Case {
+    const char* label;
+    int outW, outH;
+    FrameRect part;
+  } const cases[] = {
+      {"2.25 times, a middle part", 36, 27, {5, 3, 4, 2}},
+      {"2.25 times, a corner", 36, 27, {0, 0, 1, 1}},
+      {"2.25 times, the far corner", 36, 27, {15, 11, 1, 1}},
+      {"an exact multiple", 48, 36, {7, 4, 3, 3}},
+      {"a window smaller than the frame", 10, 7, {6, 5, 2, 1}},
+      {"much smaller", 3, 2, {9, 2, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Frame before(16, 12, 5);
+    SharpScaler scaler;
+    scaler.Fit(16, 12, c.outW, c.outH);
+    const auto old = ScaleWhole(scaler, before, c.outW, c.outH);
+    Frame after = before;
+    for (int y = c.part.y; y < c.part.y + c.part.height; ++y)
+      for (int x = c.part.x; x < c.part.x + c.part.width; ++x)
+        after.indices[static_cast<std::size_t>(y * after.pitch + x)] ^= 0x5A;
+    const auto now = ScaleWhole(scaler, after, c.outW, c.outH);
+    const FrameRect reach = scaler.Reach(c.part);
+    bool anyChanged = false;
+    for (int y = 0; y < c.outH; ++y)
+      for (int x = 0; x < c.outW; ++x) {
+        const bool changed = old[static_cast<std::size_t>(y * c.outW + x)] != now[static_cast<std::size_t>(y * c.outW + x)];
+        anyChanged = anyChanged || changed;
+        const bool inside = x >= reach.x && x < reach.x + reach.width && y >= reach.y && y < reach.y + reach.height;
+        ASSERT_TRUE(!changed || inside) << "window pixel " << x << "," << y << " changed outside the reach";
+      }
+    if (c.outW >= 16) {
+      EXPECT_TRUE(anyChanged) << "an enlargement shows every change";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace platform::desktop
