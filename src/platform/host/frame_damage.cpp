@@ -12,11 +12,11 @@ std::uint32_t Colour(const PALETTEENTRY& entry) {
 
 // Whether the cell's bytes of two rows differ.
 bool CellDiffers(const std::uint8_t* a, const std::uint8_t* b, int count) {
-  if (count == 16) {
-    std::uint64_t x[2], y[2];
-    std::memcpy(x, a, 16);
-    std::memcpy(y, b, 16);
-    return ((x[0] ^ y[0]) | (x[1] ^ y[1])) != 0;
+  if (count == 8) {
+    std::uint64_t x, y;
+    std::memcpy(&x, a, 8);
+    std::memcpy(&y, b, 8);
+    return x != y;
   }
   return std::memcmp(a, b, static_cast<std::size_t>(count)) != 0;
 }

@@ -19,7 +19,7 @@ class FrameDamage {
   // (the last ones cut to the frame's size), so the black between two
   // sprites on the same rows is not sent.
   static constexpr int kBandRows = 8;
-  static constexpr int kCellColumns = 16;
+  static constexpr int kCellColumns = 8;
 
   // The rectangles of `indices` (width x height, rows pitch bytes apart)
   // that differ from the frame given last time, in frame pixels, top to

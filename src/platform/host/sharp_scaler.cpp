@@ -100,6 +100,7 @@ void SharpScaler::Reaches(const std::vector<Tap>& taps, int frameSize, std::vect
 void SharpScaler::Fit(int frameWidth, int frameHeight, int outWidth, int outHeight, bool mix) {
   frameWidth_ = frameWidth;
   frameHeight_ = frameHeight;
+  identity_ = outWidth == frameWidth && outHeight == frameHeight;
   columns_ = TapsFor(frameWidth, outWidth, mix);
   columnsPure_ = std::all_of(columns_.begin(), columns_.end(), [](const Tap& tap) { return tap.next == 0; });
   columnShares_.resize(4 * columns_.size());
@@ -172,11 +173,20 @@ void SharpScaler::ScaleRow(const std::uint8_t* row, const std::uint32_t* colours
 void SharpScaler::Scale(const std::uint8_t* indices, int pitch, const std::uint32_t* colours, const FrameRect& area,
                         std::uint32_t* dest, int destPitch) {
   if (area.width <= 0 || area.height <= 0) return;
+  auto* out = reinterpret_cast<std::uint8_t*>(dest);
+  if (identity_) {
+    // The frame's own size: each window row is one frame row's colours.
+    for (int y = area.y; y < area.y + area.height; ++y, out += destPitch) {
+      const std::uint8_t* row = indices + static_cast<std::ptrdiff_t>(y) * pitch + area.x;
+      auto* line = reinterpret_cast<std::uint32_t*>(out);
+      for (int i = 0; i < area.width; ++i) line[i] = colours[row[i]];
+    }
+    return;
+  }
   upper_.resize(static_cast<std::size_t>(area.width));
   lower_.resize(static_cast<std::size_t>(area.width));
   int upperRow = -1;
   int lowerRow = -1;
-  auto* out = reinterpret_cast<std::uint8_t*>(dest);
   for (int y = area.y; y < area.y + area.height; ++y, out += destPitch) {
     const Tap& tap = rows_[static_cast<std::size_t>(y)];
     // Consecutive window rows mostly show the same frame rows: each frame

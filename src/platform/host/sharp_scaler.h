@@ -52,6 +52,7 @@ class SharpScaler {
   int frameHeight_ = 0;
   std::vector<Tap> columns_;
   std::vector<Tap> rows_;
+  bool identity_ = false;     // the window rectangle is the frame's size
   bool columnsPure_ = false;  // no window column mixes two frame columns
   std::vector<std::uint16_t> columnShares_;  // each column's share, once per byte of a pixel
   std::vector<int> firstColumn_, lastColumn_, firstRow_, lastRow_;

@@ -7,7 +7,7 @@
 namespace platform::desktop {
 namespace {
 
-constexpr int kWidth = 60;   // the last cell is cut to 12 columns
+constexpr int kWidth = 60;   // the last cell is cut to 4 columns
 constexpr int kHeight = 37;  // and the last band to 5 rows
 constexpr int kPitch = 80;  // rows padded, as a surface's are
 
@@ -35,13 +35,13 @@ TEST(FrameDamage, EachBandGivesItsRunsOfChangedCells) {
     std::vector<std::pair<int, int>> pixels;
     std::vector<FrameRect> expected;
   } const cases[] = {
-      {"one pixel: its cell's band", {{5, 3}}, {{0, 0, 16, 8}}},
-      {"first and last column of a row: two runs", {{0, 20}, {kWidth - 1, 20}}, {{0, 16, 16, 8}, {48, 16, 12, 8}}},
-      {"neighbouring cells on the rows of a band: one run", {{10, 1}, {30, 6}}, {{0, 0, 32, 8}}},
-      {"a changed cell between two unchanged ones", {{20, 4}, {52, 4}}, {{16, 0, 16, 8}, {48, 0, 12, 8}}},
-      {"two bands", {{7, 2}, {50, 17}}, {{0, 0, 16, 8}, {48, 16, 12, 8}}},
-      {"the last, short band", {{9, 36}}, {{0, 32, 16, 5}}},
-      {"a change at the end of a cell", {{15, 9}}, {{0, 8, 16, 8}}},
+      {"one pixel: its cell's band", {{5, 3}}, {{0, 0, 8, 8}}},
+      {"first and last column of a row: two runs", {{0, 20}, {kWidth - 1, 20}}, {{0, 16, 8, 8}, {56, 16, 4, 8}}},
+      {"neighbouring cells on the rows of a band: one run", {{10, 1}, {17, 6}}, {{8, 0, 16, 8}}},
+      {"a changed cell between two unchanged ones", {{20, 4}, {52, 4}}, {{16, 0, 8, 8}, {48, 0, 8, 8}}},
+      {"two bands", {{7, 2}, {50, 17}}, {{0, 0, 8, 8}, {48, 16, 8, 8}}},
+      {"the last, short band", {{9, 36}}, {{8, 32, 8, 5}}},
+      {"a change at the end of a cell", {{15, 9}}, {{8, 8, 8, 8}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
