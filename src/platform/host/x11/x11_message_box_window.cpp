@@ -1,0 +1,127 @@
+#include "host/x11/x11_message_box_window.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace platform::x11 {
+namespace {
+
+void SetText(Display* display, Window box, const char* property, const char* type, const char* text) {
+  XChangeProperty(display, box, XInternAtom(display, property, False), XInternAtom(display, type, False), 8,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(text), static_cast<int>(std::strlen(text)));
+}
+
+// The owner's rectangle on its root window; false when the owner is no
+// window (any more).
+bool OwnerArea(Display* display, Window owner, int& x, int& y, int& width, int& height) {
+  if (owner == 0) return false;
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(display, owner, &attributes)) return false;
+  Window child = 0;
+  if (!XTranslateCoordinates(display, owner, attributes.root, 0, 0, &x, &y, &child)) return false;
+  width = attributes.width;
+  height = attributes.height;
+  return true;
+}
+
+}  // namespace
+
+Window CreateMessageBoxWindow(Display* display, int screen, const MessageBoxRequest& request,
+                              const MessageBoxLayout& layout, const MessageBoxLook& look, Atom wmDeleteWindow) {
+  const int screenWidth = DisplayWidth(display, screen);
+  const int screenHeight = DisplayHeight(display, screen);
+  int areaX = 0, areaY = 0, areaWidth = screenWidth, areaHeight = screenHeight;
+  if (!OwnerArea(display, request.owner, areaX, areaY, areaWidth, areaHeight)) {
+    areaX = areaY = 0;
+    areaWidth = screenWidth;
+    areaHeight = screenHeight;
+  }
+  // Centred, yet kept on the screen when the owner hangs off its edge.
+  const int x = std::clamp(areaX + (areaWidth - layout.width) / 2, 0, std::max(0, screenWidth - layout.width));
+  const int y = std::clamp(areaY + (areaHeight - layout.height) / 2, 0, std::max(0, screenHeight - layout.height));
+
+  XSetWindowAttributes attributes{};
+  attributes.background_pixel = look.background;
+  attributes.border_pixel = look.border;
+  attributes.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
+                          StructureNotifyMask | FocusChangeMask;
+  const Window box = XCreateWindow(display, RootWindow(display, screen), x, y, static_cast<unsigned>(layout.width),
+                                   static_cast<unsigned>(layout.height), 1, CopyFromParent, InputOutput,
+                                   CopyFromParent, CWBackPixel | CWBorderPixel | CWEventMask, &attributes);
+  if (box == 0) return 0;
+
+  // The caption's bytes as they are, under both names: tools that read
+  // WM_NAME and those that read _NET_WM_NAME find the same title.
+  const char* caption = request.caption ? request.caption : "";
+  SetText(display, box, "WM_NAME", "STRING", caption);
+  SetText(display, box, "_NET_WM_NAME", "UTF8_STRING", caption);
+  SetText(display, box, "WM_ICON_NAME", "STRING", caption);
+  SetText(display, box, "_NET_WM_ICON_NAME", "UTF8_STRING", caption);
+
+  char resName[] = "quorvalin";
+  char resClass[] = "Quorvalin";
+  XClassHint classHint{resName, resClass};
+  XSetClassHint(display, box, &classHint);
+
+  Atom protocols[] = {wmDeleteWindow};
+  XSetWMProtocols(display, box, protocols, 1);
+  if (request.owner != 0) XSetTransientForHint(display, box, request.owner);
+
+  const Atom dialog = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+  XChangeProperty(display, box, XInternAtom(display, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&dialog), 1);
+
+  XSizeHints size{};
+  size.flags = PPosition | PSize | PMinSize | PMaxSize;
+  size.x = x;
+  size.y = y;
+  size.width = size.min_width = size.max_width = layout.width;
+  size.height = size.min_height = size.max_height = layout.height;
+  XSetWMNormalHints(display, box, &size);
+
+  XWMHints hints{};
+  hints.flags = InputHint | StateHint;
+  hints.input = True;
+  hints.initial_state = NormalState;
+  XSetWMHints(display, box, &hints);
+  return box;
+}
+
+bool WindowManagerRuns(Display* display, int screen) {
+  const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+  if (check == None) return false;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const bool found = XGetWindowProperty(display, RootWindow(display, screen), check, 0, 1, False, XA_WINDOW, &type,
+                                        &format, &count, &after, &data) == Success &&
+                     type == XA_WINDOW && count == 1;
+  if (data) XFree(data);
+  return found;
+}
+
+void AskForActivation(Display* display, int screen, Window box, Window owner) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = box;
+  event.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = 1;  // from an application
+  event.xclient.data.l[1] = CurrentTime;
+  event.xclient.data.l[2] = static_cast<long>(owner);
+  XSendEvent(display, RootWindow(display, screen), False, SubstructureRedirectMask | SubstructureNotifyMask,
+             &event);
+}
+
+bool TakeFocus(Display* display, Window box) {
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(display, box, &attributes) || attributes.map_state != IsViewable) return false;
+  XSetInputFocus(display, box, RevertToParent, CurrentTime);
+  return true;
+}
+
+}  // namespace platform::x11
