@@ -205,8 +205,7 @@ TEST_F(MessageBoxOnX, AByteOnTheInterruptDescriptorTakesItDownAtOnceUnread) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
   EXPECT_EQ(desktop_->TopLevelNamed(caption_), 0u);
   // The byte is the caller's: the box only looked.
-  char byte = 0;
-  EXPECT_EQ(read(interrupt_[0], &byte, 1), 1);
+  EXPECT_TRUE(TakeInterruptByte());
 }
 
 TEST_F(MessageBoxOnX, WaitsAsleep) {

@@ -106,8 +106,7 @@ TEST_P(Shape, TheTextSetsTheBoxSize) {
   const Geometry one = desktop_->GeometryOf(box);
   Interrupt();
   ASSERT_EQ(box_->AnswerWithin(3s), std::optional<int>(0));
-  char byte = 0;
-  ASSERT_EQ(read(interrupt_[0], &byte, 1), 1);
+  ASSERT_TRUE(TakeInterruptByte());
 
   box = Show(GetParam().text);
   ASSERT_NE(box, 0u);
