@@ -81,6 +81,21 @@ TEST_F(MessageBoxOnX, OwnedBoxIsTransientForAndCentredOnItsOwner) {
   Interrupt();
 }
 
+// With no window manager to hand the keyboard on, it would stay with the
+// root window and the caller's window would get no more keys.
+TEST_F(MessageBoxOnX, AfterwardsTheKeyboardGoesBackWhereItWas) {
+  const Window owner = XCreateSimpleWindow(boxDisplay_, DefaultRootWindow(boxDisplay_), 0, 0, 300, 200, 0, 0, 0);
+  XMapWindow(boxDisplay_, owner);
+  XSync(boxDisplay_, False);
+  XSetInputFocus(boxDisplay_, owner, RevertToParent, CurrentTime);
+  XSync(boxDisplay_, False);
+  ASSERT_EQ(desktop_->Focus(), owner);
+  ASSERT_NE(Show("text", 0, owner), 0u);
+  desktop_->Key(XK_Return);
+  ASSERT_EQ(box_->AnswerWithin(3s), std::optional<int>(IDOK));
+  EXPECT_EQ(desktop_->Focus(), owner);
+}
+
 struct PlacementCase {
   const char* label;
   bool ownerGone;  // an owner window that was destroyed before the box
