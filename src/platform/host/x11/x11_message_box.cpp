@@ -203,7 +203,6 @@ int ShowMessageBox(Display* display, const MessageBoxRequest& request, int inter
       while (XCheckIfEvent(display, &event, IsOfWindow, reinterpret_cast<XPointer>(&boxWindow))) {
       }
     }
-    if (!made) outcome = Outcome::Gone;
   }
   // XPutBackEvent puts each event in front of the queue: the last first.
   for (auto it = others.rbegin(); it != others.rend(); ++it) XPutBackEvent(display, &*it);

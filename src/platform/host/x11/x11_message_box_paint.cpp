@@ -94,6 +94,8 @@ void MessageBoxPainter::Paint(const MessageBoxLayout& layout, const std::vector<
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const int baseline = layout.firstBaseline + static_cast<int>(i) * layout.lineHeight;
     if (baseline > lastBaseline) break;
+    // Past a few thousand characters a line is off any screen; the cut also
+    // keeps a huge text's length within XDrawString's int.
     Text(layout.textX, baseline, lines[i].data(), static_cast<int>(std::min<std::size_t>(lines[i].size(), 4096)));
   }
   PaintButton(layout.button, buttonDown);
