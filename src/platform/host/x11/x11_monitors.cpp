@@ -49,6 +49,17 @@ std::vector<Monitor> MonitorsOf(Display* display) {
   monitors.erase(std::remove_if(monitors.begin(), monitors.end(),
                                 [](const Monitor& m) { return m.width <= 0 || m.height <= 0; }),
                  monitors.end());
+  // A monitor inside another one already listed (a clone, or heads laid
+  // over each other) shows part of that one's picture: it needs nothing of
+  // its own.
+  std::vector<Monitor> distinct;
+  for (const Monitor& m : monitors) {
+    const bool inside = std::any_of(distinct.begin(), distinct.end(), [&](const Monitor& o) {
+      return m.x >= o.x && m.y >= o.y && m.x + m.width <= o.x + o.width && m.y + m.height <= o.y + o.height;
+    });
+    if (!inside) distinct.push_back(m);
+  }
+  monitors = distinct;
   if (monitors.empty()) {
     const int screen = DefaultScreen(display);
     monitors.push_back({0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen)});

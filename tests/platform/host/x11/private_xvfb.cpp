@@ -13,7 +13,9 @@ extern char** environ;
 
 namespace platform::x11::testing {
 
-PrivateXvfb::PrivateXvfb() {
+PrivateXvfb::PrivateXvfb() : PrivateXvfb({"-screen", "0", "1024x768x24"}) {}
+
+PrivateXvfb::PrivateXvfb(const std::vector<std::string>& screenArgs) {
   int ready[2];
   if (pipe(ready) != 0) return;
   posix_spawn_file_actions_t actions;
@@ -22,8 +24,9 @@ PrivateXvfb::PrivateXvfb() {
   // Its complaints about missing keyboard files and the like are no test's
   // business.
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  std::vector<std::string> args = {"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0", "1024x768x24",
-                                   "-nolisten", "tcp", "-noreset"};
+  std::vector<std::string> args = {"Xvfb", "-displayfd", std::to_string(ready[1])};
+  args.insert(args.end(), screenArgs.begin(), screenArgs.end());
+  args.insert(args.end(), {"-nolisten", "tcp", "-noreset"});
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
@@ -39,7 +42,7 @@ PrivateXvfb::PrivateXvfb() {
 }
 
 PrivateXvfb::~PrivateXvfb() {
-  if (pid_ > 0) {
+  if (pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0) {
     kill(pid_, SIGTERM);
     waitpid(pid_, nullptr, 0);
   }
