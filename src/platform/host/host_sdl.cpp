@@ -40,6 +40,14 @@ std::string DesktopKey() {
 
 using desktop::FrameRect;
 
+// Why the display gave the saver no window, on one line, with SDL's reason
+// when it has one.
+void SayNoWindow(const char* what) {
+  const char* reason = SDL_GetError();
+  std::fprintf(stderr, "quorvalin: the %s display %s%s%s\n", SDL_GetCurrentVideoDriver(), what,
+               *reason != '\0' ? ": " : "", reason);
+}
+
 // How long one wait for input sleeps at most before looking again. Only a
 // safety net: every source of input wakes the wait itself.
 constexpr int kWaitSafetyNetMs = 250;
@@ -136,13 +144,16 @@ bool SdlHost::EnsureVideo() {
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-  // The frame is drawn by the CPU into the window's own pixels; a GPU
-  // texture in between would only add a copy (and, without a GPU, a
-  // software GL stack).
+  // The frame is drawn by the CPU into the window's own pixels; where the
+  // display lets SDL write those itself (X), a GPU texture in between would
+  // only add a copy (and, without a GPU, a software GL stack).
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // The desktop keeps its own blanking and power saving while we run, as
   // it does for a screen saver on the platform.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // On Wayland: a borderless full-screen window needs no decorations, and
+  // libdecor would only talk on standard error about missing plugins.
+  SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "quorvalin: no display available: %s\n", SDL_GetError());
     video_ = Video::Unavailable;
@@ -157,6 +168,12 @@ bool SdlHost::EnsureVideo() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     video_ = Video::Unavailable;
     return false;
+  }
+  if (std::string_view(driver) == "wayland") {
+    // Wayland gives a client no pixels of its own: SDL makes the window's
+    // pixels a texture of a renderer (GL over EGL), where on X it writes
+    // them straight to the server. Set before the first window surface.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "1");
   }
   // The platform reports keys, not composed text.
   SDL_StopTextInput();
@@ -182,13 +199,25 @@ std::uint32_t SdlHost::OpenWindow(const HostWindowRequest& request) {
   // managers put it above their panels.
   const bool coversDesktop = request.x <= 0 && request.y <= 0 && request.x + request.width >= desktop.w &&
                              request.y + request.height >= desktop.h;
+  SDL_ClearError();  // only this window's reason is reported
   Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS;
   if (coversDesktop) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   SDL_Window* created = SDL_CreateWindow(request.title, request.x, request.y, std::max(request.width, 1),
                                          std::max(request.height, 1), flags);
-  if (created == nullptr) return 0;
+  if (created == nullptr) {
+    SayNoWindow("opens no window");
+    return 0;
+  }
   const std::uint32_t id = SDL_GetWindowID(created);
   if (id == 0) {
+    SDL_DestroyWindow(created);
+    return 0;
+  }
+  // Every frame and fill goes into the window's pixels. A window that gets
+  // none would run unseen and deaf (no compositor maps a window that never
+  // had a buffer), so it is no window at all.
+  if (SDL_GetWindowSurface(created) == nullptr) {
+    SayNoWindow("gives the window no pixels to draw in");
     SDL_DestroyWindow(created);
     return 0;
   }

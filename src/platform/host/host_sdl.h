@@ -6,7 +6,10 @@
 // starts lazily, on the first call that needs the display; when there is no
 // display at all the host says so once on standard error, and then opens no
 // window and shows no box (OpenWindow and ShowMessageBox return 0). A box
-// that cannot be shown on a display that exists is reported there too.
+// that cannot be shown on a display that exists is reported there too, and
+// so is a window the display gives no pixels to draw in (on Wayland they
+// come through a GL renderer): OpenWindow then returns 0, as a window that
+// shows nothing and gets no input is no window.
 //
 // While one of its windows is open, SIGTERM, SIGINT and SIGHUP arrive as the
 // desktop's close request (an InputEvent::CloseRequest with window 0) instead

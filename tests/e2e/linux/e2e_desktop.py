@@ -195,13 +195,14 @@ class Desktop:
 
     # --- the program ---------------------------------------------------------
 
-    def start(self, *args):
-        """Starts the program with the given command line, in its own process
-        group, so that anything it starts (SDL shows message boxes from a
-        child process) is stopped with it."""
+    def start(self, *args, env=None):
+        """Starts the program with the given command line (and environment,
+        by default the desktop's), in its own process group, so that anything
+        it starts (SDL shows message boxes from a child process) is stopped
+        with it."""
         index = len(self.started)
         err = open(os.path.join(self.log.name, f"program-{index}.err"), "w+b")
-        process = subprocess.Popen([self.program, *args], env=self.env, stdin=subprocess.DEVNULL,
+        process = subprocess.Popen([self.program, *args], env=env or self.env, stdin=subprocess.DEVNULL,
                                    stdout=subprocess.DEVNULL, stderr=err, start_new_session=True)
         process.err = err
         process.label = " ".join(["quorvalin", *args])

@@ -1,0 +1,227 @@
+#!/usr/bin/python3
+"""End-to-end tests of the Linux program on a Wayland compositor.
+
+Each case starts its own Xvfb and on it weston with its X11 backend: weston's
+output is a window on the Xvfb (read back by screenshots of the root), and
+keys sent to that window (XTest, through xdotool) reach weston's input seat.
+The program runs with no X display, only WAYLAND_DISPLAY, so it takes SDL's
+Wayland driver. Either the saver shows its discs there and a key ends it, or
+it says why on standard error and ends with 0 at once; it never runs unseen.
+
+    e2e_wayland.py --program PATH --sheet res/quorvalin.bmp --case NAME
+    e2e_wayland.py --list
+
+Exit status: 0 passed, 1 failed, 77 skipped (CTest's SKIP_RETURN_CODE; also
+when weston is missing, or when the saver cleanly refuses this compositor).
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+from e2e_desktop import EXIT_TIMEOUT, READY_TIMEOUT, SETTLE, Failure, Skip, run, sheet_colours
+
+OUTPUT_W, OUTPUT_H = 800, 600
+SOCKET = "quorvalin-e2e-wayland"
+
+
+def private_folder(prefix):
+    """A runtime folder as the session's: the user's own, mode 0700."""
+    folder = tempfile.mkdtemp(prefix=prefix)
+    os.chmod(folder, 0o700)
+    return folder
+
+
+class Weston:
+    """weston on the desktop's Xvfb, its socket in a runtime folder of its own."""
+
+    def __init__(self, d):
+        if shutil.which("weston") is None:
+            raise Skip("weston is not installed (scripts/install-deps)")
+        self.d = d
+        self.runtime = private_folder("quorvalin-e2e-xdg-")
+        self.socket_path = os.path.join(self.runtime, SOCKET)
+        env = dict(d.env, XDG_RUNTIME_DIR=self.runtime)
+        log = open(os.path.join(d.log.name, "weston.log"), "w+b")
+        self.process = subprocess.Popen(
+            ["weston", "--backend=x11-backend.so", f"--socket={SOCKET}", "--no-config", "--idle-time=0",
+             f"--width={OUTPUT_W}", f"--height={OUTPUT_H}"],
+            env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=log, start_new_session=True)
+        self.process.err = log
+        self.process.label = "weston"
+        d.started.append(self.process)
+        d.wait_for("weston's socket", lambda: os.path.exists(self.socket_path), process=self.process)
+        self.window = d.wait_for("weston's output window", self._output_window, process=self.process)
+        info = d.window_info(self.window)
+        self.output = (info["x"], info["y"], info["width"], info["height"])
+
+    def _output_window(self):
+        for window, name, width, height, _, _ in self.d.top_level_windows():
+            if name and name.startswith("Weston Compositor") and (width, height) == (OUTPUT_W, OUTPUT_H):
+                if self.d.window_info(window)["map"] == "IsViewable":
+                    return window
+        return None
+
+    def client_env(self, **changes):
+        """The program's environment: no X display, only the compositor."""
+        env = {k: v for k, v in self.d.env.items() if k != "DISPLAY"}
+        env.update(XDG_RUNTIME_DIR=self.runtime, WAYLAND_DISPLAY=SOCKET)
+        env.update(changes)
+        return env
+
+    def key(self, name):
+        """A key pressed on weston's seat."""
+        self.d.xdotool("windowfocus", "--sync", str(self.window))
+        self.d.xdotool("key", name)
+
+    def close(self):
+        shutil.rmtree(self.runtime, ignore_errors=True)
+
+
+def discs_shown(d, weston, colours):
+    """Whether weston's output shows the discs: only the sheet's colours, many
+    of them, lit over black."""
+    shot = d.screenshot()
+    pixels = list(shot.region(*weston.output))
+    seen = set(pixels)
+    if len(seen) < 16 or any(c not in colours for c in seen):
+        return False
+    lit = sum(1 for c in pixels if c != (0, 0, 0))
+    return 0.02 * len(pixels) < lit < 0.9 * len(pixels)
+
+
+def one_reason(d, process):
+    """The program's standard error: one line saying why, from the program."""
+    said = d.stderr_of(process)
+    lines = said.splitlines()
+    if len(lines) != 1 or not lines[0].startswith("quorvalin: "):
+        raise Failure(f"{process.label} did not say why on one line of standard error: {said!r}")
+    return lines[0]
+
+
+def refused(d, process, timeout=EXIT_TIMEOUT):
+    """Waits for a saver that must refuse: exit 0 and one line saying why."""
+    try:
+        code = process.wait(timeout)
+    except subprocess.TimeoutExpired:
+        raise Failure(f"{process.label} still runs after {timeout} s; {d.describe(process)}")
+    if code != 0:
+        raise Failure(f"{process.label} exited with {code}; stderr: {d.stderr_of(process)!r}")
+    return one_reason(d, process)
+
+
+def showing_saver(d, weston, args):
+    """A saver started on weston, once its discs show. A clean refusal skips
+    the case; a saver that runs on without showing them fails it."""
+    colours = sheet_colours(args.sheet)
+    process = d.start(env=weston.client_env())
+    deadline = time.monotonic() + READY_TIMEOUT
+    while not discs_shown(d, weston, colours):
+        if process.poll() is not None:
+            raise Skip(f"the saver refuses this compositor: {refused(d, process)}")
+        if time.monotonic() > deadline:
+            raise Failure(f"the saver runs on weston without showing its discs after {READY_TIMEOUT} s; "
+                          f"{d.describe(process)}")
+        time.sleep(0.1)
+    return process
+
+
+def with_weston(case):
+    def wrapped(d, args):
+        weston = Weston(d)
+        try:
+            case(d, weston, args)
+        finally:
+            weston.close()
+    wrapped.__doc__ = case.__doc__
+    return wrapped
+
+
+# --- cases -------------------------------------------------------------------
+
+@with_weston
+def case_saver_shows(d, weston, args):
+    """The saver shows its discs on weston's output, keeps running, and a key
+    on weston's seat ends it with 0 and nothing said."""
+    process = showing_saver(d, weston, args)
+    time.sleep(SETTLE)
+    d.expect_running(process, "showing its discs")
+    weston.key("a")
+    d.finish(process)
+
+
+@with_weston
+def case_no_pixels(d, weston, args):
+    """Where the window can get no pixels on the compositor, the saver says so
+    on one line and ends with 0 at once, instead of running unseen."""
+    no_vendors = tempfile.mkdtemp(prefix="quorvalin-e2e-egl-")
+    try:
+        rows = [
+            ("no EGL for a renderer", {"__EGL_VENDOR_LIBRARY_DIRS": no_vendors}),
+            ("the window's renderer refused", {"SDL_FRAMEBUFFER_ACCELERATION": "0"}),
+        ]
+        for label, changes in rows:
+            process = d.start(env=weston.client_env(**changes))
+            try:
+                refused(d, process)
+            except Failure as failure:
+                raise Failure(f"{label}: {failure}")
+    finally:
+        os.rmdir(no_vendors)
+
+
+@with_weston
+def case_second_start(d, weston, args):
+    """While a saver shows on weston, a second start on the same compositor,
+    named by its socket's name or its full path, ends at once with 0 and
+    says nothing; the first runs on."""
+    first = showing_saver(d, weston, args)
+    rows = [
+        ("the socket's name", weston.client_env()),
+        ("the socket's absolute path", weston.client_env(WAYLAND_DISPLAY=weston.socket_path)),
+    ]
+    for label, env in rows:
+        second = d.start(env=env)
+        try:
+            d.finish(second)
+        except Failure as failure:
+            raise Failure(f"{label}: {failure}")
+        d.expect_running(first, f"a second start by {label}")
+    weston.key("a")
+    d.finish(first)
+
+
+@with_weston
+def case_other_runtime(d, weston, args):
+    """While a saver shows on weston, a start whose WAYLAND_DISPLAY names the
+    same socket in another runtime folder, where no compositor listens, says
+    there is no display and ends with 0: it does not take the running saver
+    for its own."""
+    first = showing_saver(d, weston, args)
+    other = private_folder("quorvalin-e2e-xdg-other-")
+    try:
+        rows = [
+            ("another runtime folder", weston.client_env(XDG_RUNTIME_DIR=other)),
+            ("an absolute path into another folder",
+             weston.client_env(WAYLAND_DISPLAY=os.path.join(other, SOCKET))),
+        ]
+        for label, env in rows:
+            second = d.start(env=env)
+            reason = refused(d, second)
+            if "no display" not in reason:
+                raise Failure(f"{label}: said {reason!r}, expected that there is no display")
+            d.expect_running(first, f"a start by {label}")
+    finally:
+        shutil.rmtree(other, ignore_errors=True)
+    weston.key("a")
+    d.finish(first)
+
+
+CASES = {name[len("case_"):]: fn for name, fn in globals().items() if name.startswith("case_")}
+
+
+if __name__ == "__main__":
+    sys.exit(run(CASES, __doc__))
