@@ -1,7 +1,8 @@
 #include "host/host_sdl.h"
 
 #include "host/close_signals.h"
-#include "host/frame_blit.h"
+#include "ddraw/palette_convert.h"
+#include "host/sharp_scaler.h"
 #include "host/frame_pacing.h"
 #include "host/frame_scaling.h"
 #include "host/host_sdl_events.h"
@@ -122,9 +123,9 @@ class SdlHost final : public Host {
   std::uint32_t suppressed_ = 0;  // another process took its class: never shown
   sdl::X11Connection x11_;
   Exclusive exclusive_;
-  std::unique_ptr<PaletteConverter> converter_;  // for the window's pixel format
-  Uint32 converterFormat_ = SDL_PIXELFORMAT_UNKNOWN;
-  std::vector<std::uint32_t> scratch_;
+  desktop::SharpScaler scaler_;  // fitted to the window surface's frame rectangle
+  Uint32 fittedFormat_ = SDL_PIXELFORMAT_UNKNOWN;
+  std::uint32_t colours_[256] = {};
   std::int64_t refreshOrigin_ = desktop::MonotonicNowNs();
   std::int64_t refreshPeriod_ = desktop::RefreshPeriodNs(0);
 };
@@ -410,7 +411,7 @@ void SdlHost::Present(const std::uint8_t* indices, int width, int height, int pi
   if (width != exclusive_.width || height != exclusive_.height || pitch < width) return;
   SDL_Surface* surface = SDL_GetWindowSurface(found->sdl);
   if (surface == nullptr) return;
-  const FrameRect rect = desktop::WholeFactorDestination(width, height, surface->w, surface->h);
+  const FrameRect rect = desktop::FrameDestination(width, height, surface->w, surface->h);
   if (rect.width == 0) return;
   // A new window surface (the window changed size) has no black bars yet.
   const bool wholeWindow = surface != exclusive_.barsSurface || surface->w != exclusive_.barsWidth ||
@@ -419,18 +420,22 @@ void SdlHost::Present(const std::uint8_t* indices, int width, int height, int pi
 
   const SDL_PixelFormat& format = *surface->format;
   if (format.BytesPerPixel == 4 && format.Rloss == 0 && format.Gloss == 0 && format.Bloss == 0) {
-    if (converter_ == nullptr || converterFormat_ != format.format) {
-      // Unused bits stay 0; an alpha channel is opaque.
-      converter_ = std::make_unique<PaletteConverter>(
-          PixelLayout32{format.Rshift, format.Gshift, format.Bshift, format.Amask});
-      converterFormat_ = format.format;
+    if (wholeWindow || fittedFormat_ != format.format) {
+      // Colours mix byte by byte where each channel has a byte of its own.
+      const bool mix = format.Rshift % 8 == 0 && format.Gshift % 8 == 0 && format.Bshift % 8 == 0;
+      scaler_.Fit(width, height, rect.width, rect.height, mix);
+      fittedFormat_ = format.format;
     }
+    // Unused bits stay 0; an alpha channel is opaque.
+    const PixelLayout32 layout{format.Rshift, format.Gshift, format.Bshift, format.Amask};
+    for (int i = 0; i < 256; ++i) colours_[i] = PackPixel(palette[i], layout);
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
-    auto* pixels = static_cast<std::uint32_t*>(surface->pixels);
-    if (wholeWindow)
-      desktop::FillPixels(pixels, surface->pitch, {0, 0, surface->w, surface->h}, SDL_MapRGB(&format, 0, 0, 0));
-    desktop::BlitIndexedFrame(indices, width, height, pitch, palette, *converter_, pixels, surface->pitch, rect,
-                          scratch_);
+    auto* pixels = static_cast<std::uint8_t*>(surface->pixels);
+    if (wholeWindow) SDL_FillRect(surface, nullptr, SDL_MapRGB(&format, 0, 0, 0));
+    scaler_.Scale(indices, pitch, colours_, {0, 0, rect.width, rect.height},
+                  reinterpret_cast<std::uint32_t*>(pixels + static_cast<std::ptrdiff_t>(rect.y) * surface->pitch) +
+                      rect.x,
+                  surface->pitch);
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   } else {
     // Other pixel depths: SDL converts and scales an 8-bit surface over the

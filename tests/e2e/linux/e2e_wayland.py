@@ -81,16 +81,26 @@ class Weston:
         shutil.rmtree(self.runtime, ignore_errors=True)
 
 
+def near_sheet(colour, colours, tolerance=24):
+    """A colour of the sheet, or a mix of neighbouring ones close to it (the
+    frame is enlarged to weston's output, and its pixels mixed where a window
+    pixel straddles two)."""
+    return colour in colours or any(max(abs(a - b) for a, b in zip(colour, c)) <= tolerance for c in colours)
+
+
 def discs_shown(d, weston, colours):
-    """Whether weston's output shows the discs: only the sheet's colours, many
-    of them, lit over black."""
+    """Whether weston's output shows the discs: many colours, lit over black,
+    most of them the sheet's or close to them."""
     shot = d.screenshot()
     pixels = list(shot.region(*weston.output))
     seen = set(pixels)
-    if len(seen) < 16 or any(c not in colours for c in seen):
+    if len(seen) < 16:
         return False
-    lit = sum(1 for c in pixels if c != (0, 0, 0))
-    return 0.02 * len(pixels) < lit < 0.9 * len(pixels)
+    lit = [c for c in pixels if c != (0, 0, 0)]
+    if not 0.02 * len(pixels) < len(lit) < 0.9 * len(pixels):
+        return False
+    close = {c for c in seen if near_sheet(c, colours)}
+    return sum(1 for c in lit if c in close) >= 0.9 * len(lit)
 
 
 def one_reason(d, process):

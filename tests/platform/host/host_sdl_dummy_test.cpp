@@ -3,6 +3,8 @@
 // place and colours on the window's pixels; and the host without any display.
 #include "host/host_sdl.h"
 
+#include "host/frame_scaling.h"
+
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -157,7 +159,7 @@ TEST_F(SdlHostTest, ExclusiveModeNeedsAWindowAndASize) {
                 std::array<PALETTEENTRY, 256>{}.data());  // nowhere to go: ignored
 }
 
-TEST_F(SdlHostTest, PresentedFrameSitsCentredAtAWholeFactorInThePalettesColours) {
+TEST_F(SdlHostTest, PresentedFrameFillsTheWindowInThePalettesColours) {
   const std::uint32_t window = OpenDesktopWindow();
   ASSERT_NE(window, 0u);
   host->ShowWindow(window, true);
@@ -178,10 +180,9 @@ TEST_F(SdlHostTest, PresentedFrameSitsCentredAtAWholeFactorInThePalettesColours)
   SDL_Surface* surface = SDL_GetWindowSurface(SDL_GetWindowFromID(window));
   ASSERT_NE(surface, nullptr);
   ASSERT_EQ(surface->format->BytesPerPixel, 4);
-  const int factor = std::min(surface->w / 640, surface->h / 480);
-  ASSERT_GE(factor, 1);
-  const int left = (surface->w - 640 * factor) / 2;
-  const int top = (surface->h - 480 * factor) / 2;
+  const desktop::FrameRect rect = desktop::FrameDestination(640, 480, surface->w, surface->h);
+  const int left = rect.x;
+  const int top = rect.y;
   auto colorAt = [&](int x, int y) {
     const auto* row = static_cast<const std::uint8_t*>(surface->pixels) + y * surface->pitch;
     Uint8 r, g, b;
@@ -195,8 +196,8 @@ TEST_F(SdlHostTest, PresentedFrameSitsCentredAtAWholeFactorInThePalettesColours)
     std::array<int, 3> rgb;
   } const probes[] = {
       {"frame's first pixel", left, top, {200, 100, 50}},
-      {"frame's last column", left + 640 * factor - 1, top + 10, {10, 220, 30}},
-      {"frame's last row", left + 10, top + 480 * factor - 1, {40, 50, 240}},
+      {"frame's last column", left + rect.width - 1, top + 10, {10, 220, 30}},
+      {"frame's last row", left + 10, top + rect.height - 1, {40, 50, 240}},
       {"bar left of the frame", 0, surface->h / 2, {0, 0, 0}},
       {"bar right of the frame", surface->w - 1, surface->h / 2, {0, 0, 0}},
   };
