@@ -131,13 +131,14 @@ class Desktop:
         self.env["LSAN_OPTIONS"] = "suppressions=" + os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                                                   "lsan_suppressions.txt") + ":print_suppressions=0"
 
-    def restart_server(self):
+    def restart_server(self, *extra_args):
         """A new Xvfb on this desktop's display number, with the first one's
-        arguments, once the case has ended the first (e.g. killed it)."""
+        arguments and extra_args, once the case has ended the first (e.g.
+        killed it)."""
         read_end, write_end = os.pipe()
         args = list(self.xvfb.args)
         args[args.index("-displayfd") + 1] = str(write_end)
-        args.insert(1, self.display)
+        args[1:1] = [self.display, *extra_args]
         self.xvfb = subprocess.Popen(args, pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=self.xvfb_log,
                                      stderr=self.xvfb_log)
         os.close(write_end)

@@ -123,22 +123,27 @@ def case_server_killed(d, args):
     d.xvfb.kill()
     killed = time.monotonic()
     d.xvfb.wait()
-    # Keeps the number from the other cases' servers (they take the first
-    # number whose socket they can make) until the new server has it.
+    # Keeps the number from the other cases' servers, which take the first
+    # number whose abstract socket they can make, for the rest of the case;
+    # the new server listens on the socket file alone, where clients look
+    # when the abstract socket refuses them.
     hold = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
     try:
-        hold.bind(f"\0/tmp/.X11-unix/X{number}")
+        try:
+            hold.bind(f"\0/tmp/.X11-unix/X{number}")
+        except OSError as error:
+            raise Skip(f"another X server took {d.display} the moment ours ended: {error}")
         d.finish(process, timeout=1.0)
         if time.monotonic() - killed > 1.0:
             raise Failure("the saver took more than a second to end after its X server")
+        d.restart_server("-nolisten", "local")
+        process = d.start()
+        window = d.wait_for_saver_window(process)
+        d.wait_for_focus(process, window)
+        d.xdotool("key", "a")
+        d.finish(process)
     finally:
         hold.close()
-    d.restart_server()
-    process = d.start()
-    window = d.wait_for_saver_window(process)
-    d.wait_for_focus(process, window)
-    d.xdotool("key", "a")
-    d.finish(process)
 
 
 def case_simultaneous_starts(d, args):
