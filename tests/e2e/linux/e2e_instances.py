@@ -164,7 +164,7 @@ def case_simultaneous_starts(d, args):
             gates[offset].open()
         running = lambda: [p for p in processes if p.poll() is None]
         try:
-            d.wait_for("every start but one to end", lambda: len(running()) <= 1, timeout=READY_TIMEOUT)
+            d.wait_for("end of every start but one", lambda: len(running()) <= 1, timeout=READY_TIMEOUT)
             left = running()
             if not left:
                 raise Failure("no saver is left")
@@ -237,7 +237,12 @@ def case_other_user(d, args):
     d.env["XDG_RUNTIME_DIR"] = folder
     number = display_number(d)
     names = [ABSTRACT_NAME.format(uid=os.geteuid(), display=shown) for shown in (f":{number}", f"unix:{number}")]
-    paths = [os.path.join(folder, "quorvalin", f"x11%3A%3A{number}~{SAVER_CLASS}")]
+    # Our file in our private folder, and the same name where a predictable
+    # one would be: in the shared temporary folder.
+    lock_name = f"x11%3A%3A{number}~{SAVER_CLASS}"
+    shared = os.path.join(tempfile.gettempdir(), "quorvalin")
+    shared_existed = os.path.exists(shared)
+    paths = [os.path.join(folder, "quorvalin", lock_name), os.path.join(shared, lock_name)]
     others = []
 
     def as_other_user(mode, paths):
@@ -280,6 +285,8 @@ def case_other_user(d, args):
             os.killpg(process.pid, signal.SIGKILL)
             process.wait()
         shutil.rmtree(folder, ignore_errors=True)
+        if not shared_existed:
+            shutil.rmtree(shared, ignore_errors=True)
 
 
 def case_display_aliases(d, args):
