@@ -131,6 +131,31 @@ class Desktop:
         self.env["LSAN_OPTIONS"] = "suppressions=" + os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                                                   "lsan_suppressions.txt") + ":print_suppressions=0"
 
+    def restart_server(self, *extra_args):
+        """A new Xvfb on this desktop's display number, with the first one's
+        arguments and extra_args, once the case has ended the first (e.g.
+        killed it)."""
+        read_end, write_end = os.pipe()
+        args = list(self.xvfb.args)
+        args[args.index("-displayfd") + 1] = str(write_end)
+        args[1:1] = [self.display, *extra_args]
+        self.xvfb = subprocess.Popen(args, pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=self.xvfb_log,
+                                     stderr=self.xvfb_log)
+        os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + READY_TIMEOUT
+        while not number.endswith(b"\n"):
+            left = deadline - time.monotonic()
+            if left <= 0 or not select.select([read_end], [], [], left)[0]:
+                break
+            chunk = os.read(read_end, 16)
+            if not chunk:
+                break
+            number += chunk
+        os.close(read_end)
+        if ":" + number.decode().strip() != self.display:
+            raise Failure(f"Xvfb did not start again on {self.display}: " + self._xvfb_output())
+
     def _xvfb_output(self):
         self.xvfb_log.flush()
         with open(self.xvfb_log.name, "rb") as f:

@@ -432,6 +432,12 @@ int X11Host::ShowMessageBox(std::uint32_t owner, const char* text, const char* c
   // The box belongs to this program: the focus it takes from our windows
   // and gives back is no switch to another application.
   Gather();
+  // A close signal taken just now (or earlier, still unread) would end the
+  // box at once; its wake-up byte is gone, so the box must not wait for it.
+  if (std::any_of(pending_.begin(), pending_.end(), [](const InputEvent& event) {
+        return event.kind == InputEvent::Kind::CloseRequest && event.window == 0;
+      }))
+    return 0;
   const std::size_t before = pending_.size();
   const int answer = x11::ShowMessageBox(display_, request, desktop::CloseSignalFd());
   if (ownerWindow != nullptr) FocusWindow(owner);
