@@ -27,8 +27,8 @@ import sys
 import tempfile
 import time
 
-from e2e_desktop import (EXIT_TIMEOUT, FRAME_H, FRAME_W, READY_TIMEOUT, SETTLE, Failure, Skip, frame_destination,
-                         run, sheet_colours)
+from e2e_desktop import (EXIT_TIMEOUT, FRAME_H, FRAME_W, READY_TIMEOUT, SAVER_TITLE, SETTLE, Failure, Skip,
+                         frame_destination, run, sheet_colours)
 
 # How long a case looks for lit pixels to reach every edge of the picture:
 # the discs drift across it in a few seconds.
@@ -317,6 +317,14 @@ def start_given_window(d, width, height, x, y):
     return process, int(line.split(b"\n")[0], 16)
 
 
+def expect_drawn_inside(d, window, who):
+    """The saver's window is a child of the given one: what shows there is
+    drawn in it, not in a window of its own that happens to lie on top."""
+    children = d.tool("xwininfo", "-id", str(window), "-children")
+    if f'"{SAVER_TITLE}"' not in children:
+        raise Failure(f"{who}: no saver window inside the given window {window:#x}; {d.describe(None)}")
+
+
 def window_rect(d, window):
     info = d.window_info(window)
     return info["x"], info["y"], info["width"], info["height"]
@@ -331,13 +339,64 @@ def picture_rect(window):
 
 def sharp_share(rect):
     """The share of lit pixels that must be sheet colours: all of them at a
-    whole-number size; most where the enlarged picture is reduced smoothly
-    (only the pixels at a frame pixel's border mix two colours); none is
-    asked of a picture smaller than the frame."""
+    whole-number enlargement, where every frame pixel is a square of them;
+    elsewhere sharpness_faults judges."""
     w, h = rect[2], rect[3]
-    if w % FRAME_W == 0 and h % FRAME_H == 0:
-        return 1.0
-    return 0.5 if w > FRAME_W else 0.0
+    return 1.0 if w % FRAME_W == 0 and h % FRAME_H == 0 else 0.0
+
+
+# How far, in pixels of the whole-number enlargement, a smooth reduction
+# reaches from a pixel's centre (bilinear: 0.5; a box over the reduced
+# pixel: half of 1 / scale, 0.625 at the least scale of 0.8 used here).
+REDUCTION_REACH = 0.65
+
+
+def unmixed(offset, length, frame_length, factor):
+    """Screen positions along one axis whose reduced pixel draws on one
+    frame pixel only, whatever the smooth filter: its reach around the
+    centre, in the enlargement by factor, stays inside one frame pixel's
+    square."""
+    scale = length / (frame_length * factor)
+    positions = []
+    for i in range(length):
+        u = (i + 0.5) / scale
+        start = (u // factor) * factor
+        if u - REDUCTION_REACH >= start and u + REDUCTION_REACH < start + factor:
+            positions.append(offset + i)
+    return positions
+
+
+def sharpness_faults(shots, rect, colours):
+    """At a size that is no whole multiple, the picture is the whole-number
+    enlargement reduced smoothly: a pixel whose reduction draws on one frame
+    pixel only is that frame pixel's sheet colour (a blur of the whole
+    picture mixes it with its neighbours), while the pixels between frame
+    pixels mix them (no uneven widths of unmixed pixels)."""
+    x, y, w, h = rect
+    factor = max(-(-w // FRAME_W), -(-h // FRAME_H))
+    xs, ys = unmixed(x, w, FRAME_W, factor), unmixed(y, h, FRAME_H, factor)
+    lit = in_sheet = 0
+    for shot in shots:
+        for row in ys:
+            start = 3 * row * shot.width
+            for col in xs:
+                p = start + 3 * col
+                colour = (shot.rgb[p], shot.rgb[p + 1], shot.rgb[p + 2])
+                if colour != (0, 0, 0):
+                    lit += 1
+                    in_sheet += colour in colours
+    if lit == 0 or in_sheet < 0.97 * lit:
+        return (f"{in_sheet} of {lit} lit pixels whose reduction draws on one frame pixel are sheet colours: "
+                f"the picture is blurred")
+    whole = collections.Counter()
+    for shot in shots:
+        whole.update(colour_counts(shot, rect))
+    whole_lit = sum(whole.values()) - whole[(0, 0, 0)]
+    whole_sheet = sum(n for c, n in whole.items() if c in colours and c != (0, 0, 0))
+    if whole_sheet > 0.95 * whole_lit:
+        return (f"{whole_sheet} of {whole_lit} lit pixels are sheet colours: frame pixels are not mixed at their "
+                f"borders, so they show at uneven widths")
+    return ""
 
 
 # --- cases -------------------------------------------------------------------
@@ -375,6 +434,7 @@ def xscreensaver_case(manager):
                 raise Failure(f"XScreenSaver started {argv} with XSCREENSAVER_WINDOW={window!r}")
             rect = picture_rect(window_rect(d, int(window, 16)))
             wait_for_picture(d, rect, colours, sharp_share(rect), process=daemon)
+            expect_drawn_inside(d, int(window, 16), "XScreenSaver's saver")
             if pid in place.ended():
                 raise Failure(f"the saver ended while showing: {place.ended()[pid]}")
             d.tool("xscreensaver-command", "-deactivate")
@@ -397,6 +457,7 @@ def case_two_given_windows(d, args):
         shot = wait_for_picture(d, picture_rect(rect), colours, 0.0, process=saver)
         if GIVEN_RGB in colour_counts(shot, rect):
             raise Failure(f"{saver.label}: the given window's own colour still shows in {rect}")
+        expect_drawn_inside(d, window, saver.label)
     time.sleep(SETTLE)
     for saver in savers:
         d.expect_running(saver, "both showing their pictures")
@@ -420,6 +481,7 @@ def case_settings_preview(d, args):
     saver = d.start("--root", "--window-id", hex(window))
     rect = picture_rect(area)
     wait_for_picture(d, rect, colours, sharp_share(rect), process=saver)
+    expect_drawn_inside(d, window, saver.label)
     reach_every_edge(d, rect, colours, sharp_share(rect), area, saver, 4)
     # A disc is at most 114 frame pixels wide: fitted, about 36 here.
     largest = 114 * rect[2] // FRAME_W + 4
@@ -455,6 +517,7 @@ def case_xsecurelock(d, args):
             raise Failure(f"xsecurelock started {argv} with XSCREENSAVER_WINDOW={window!r}")
         rect = picture_rect(window_rect(d, int(window)))
         wait_for_picture(d, rect, colours, sharp_share(rect), process=lock)
+        expect_drawn_inside(d, int(window), "xsecurelock's saver")
         d.xdotool("key", "a")
         expect_saver_ended(d, place, pid, "unlocking")
         try:
@@ -519,7 +582,8 @@ def filling_case(width, height):
         """The picture fills the screen as a monitor shows 640 x 480: lit
         pixels reach near every edge of the rectangle frame_destination gives,
         the bars beside it stay black, and the pixels are sharp (all in the
-        sheet's colours at a whole multiple; most of them otherwise)."""
+        sheet's colours at a whole multiple; see sharpness_faults
+        otherwise)."""
         colours = sheet_colours(args.sheet)
         saver = d.start()
         d.wait_for_saver_window(saver)
@@ -528,6 +592,10 @@ def filling_case(width, height):
         wait_for_picture(d, rect, colours, sharp_share(rect), process=saver)
         depth = 3 * -(-rect[2] // FRAME_W)
         reach_every_edge(d, rect, colours, sharp_share(rect), screen, saver, depth)
+        if sharp_share(rect) < 1.0:
+            fault = sharpness_faults([d.screenshot() for _ in range(3)], rect, colours)
+            if fault:
+                raise Failure(fault)
         d.xdotool("key", "a")
         d.finish(saver)
     case.desktop_size = (width, height)
