@@ -413,6 +413,8 @@ def xscreensaver_case(manager):
         try:
             if manager:
                 start_window_manager(d, manager, place)
+            if place.as_user and subprocess.run([*place.as_user, "test", "-x", d.program]).returncode != 0:
+                raise Skip(f"the user nobody, who runs XScreenSaver here, cannot run {d.program}")
             script = place.saver_script(d.program)
             settings = os.path.join(place.home, ".xscreensaver")
             with open(settings, "w") as f:
