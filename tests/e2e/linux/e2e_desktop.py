@@ -247,6 +247,21 @@ class Desktop:
             "xdotool", "search", "--classname", "quorvalin-e2e-other", check=False).split(), process=process)
         return int(found[0])
 
+    def start_other(self, argv, label, env=None, read_output=False):
+        """Another program on this desktop (a window manager, a program that
+        runs screen savers, a test helper), in its own process group and
+        stopped with the rest; with read_output its standard output is a pipe
+        to read from."""
+        index = len(self.started)
+        err = open(os.path.join(self.log.name, f"other-{index}.err"), "w+b")
+        process = subprocess.Popen(argv, env=env or self.env, stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.PIPE if read_output else subprocess.DEVNULL, stderr=err,
+                                   start_new_session=True)
+        process.err = err
+        process.label = label
+        self.started.append(process)
+        return process
+
     def stderr_of(self, process):
         process.err.flush()
         process.err.seek(0)

@@ -61,13 +61,13 @@ WindowSetup WindowSetup::For(Display* display) {
   return setup;
 }
 
-void WindowSetup::Describe(Window window, const HostWindowRequest& request, bool takesInput) {
+void WindowSetup::Describe(Window window, const HostWindowRequest& request, bool takesInput, bool cover) {
   XStoreName(display, window, request.title);
   XChangeProperty(display, window, atoms.netWmName, atoms.utf8String, 8, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(request.title), static_cast<int>(std::strlen(request.title)));
   XClassHint classHint{};
   // Xlib takes non-const strings but only reads them.
-  classHint.res_name = const_cast<char*>(takesInput ? request.className : "QuorvalinCover");
+  classHint.res_name = const_cast<char*>(cover ? "QuorvalinCover" : request.className);
   classHint.res_class = classHint.res_name;
   XSetClassHint(display, window, &classHint);
   XWMHints hints{};
@@ -94,7 +94,9 @@ Window WindowSetup::CreateTopLevel(const Monitor& place, const HostWindowRequest
       XCreateWindow(display, DefaultRootWindow(display), place.x, place.y, static_cast<unsigned>(place.width),
                     static_cast<unsigned>(place.height), 0, CopyFromParent, InputOutput, CopyFromParent,
                     CWBackPixel | CWBorderPixel | CWEventMask, &attributes);
-  Describe(window, request, takesInput);
+  // The covers are no saver windows: tools that look for the saver's class
+  // find the one window that shows the picture.
+  Describe(window, request, takesInput, !takesInput);
   XSizeHints size{};
   size.flags = USPosition | USSize | PPosition | PSize;
   size.x = place.x;
@@ -135,7 +137,7 @@ Window WindowSetup::CreateEmbedded(Window parent, const HostWindowRequest& reque
   // Its size and its end are ours to follow; its input stays its own
   // program's (this adds to no one else's selection).
   XSelectInput(display, parent, StructureNotifyMask);
-  Describe(window, request, false);
+  Describe(window, request, false, false);
   XSync(display, False);
   XWindowAttributes made{};
   if (!XGetWindowAttributes(display, window, &made)) return 0;

@@ -52,7 +52,7 @@ struct WindowSetup {
   Cursor hiddenCursor = 0;
 
  private:
-  void Describe(Window window, const HostWindowRequest& request, bool takesInput);
+  void Describe(Window window, const HostWindowRequest& request, bool takesInput, bool cover);
 };
 
 }  // namespace platform::x11
