@@ -142,7 +142,11 @@ TEST_F(X11HostTest, TheSaverWindowCoversTheScreenWithTheSaversClass) {
   EXPECT_TRUE(top[0].viewable);
   Window focus = 0;
   int revert = 0;
-  XGetInputFocus(observer_, &focus, &revert);
+  // The host's requests reach the server in their own time.
+  for (int i = 0; i < 200 && focus != top[0].id; ++i) {
+    XGetInputFocus(observer_, &focus, &revert);
+    if (focus != top[0].id) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   EXPECT_EQ(focus, top[0].id) << "without a window manager the host gives it the focus itself";
   host.CloseWindow(window);
   EXPECT_TRUE(Children(DefaultRootWindow(observer_)).empty());
