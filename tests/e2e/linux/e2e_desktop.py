@@ -90,6 +90,23 @@ class Screenshot:
         return True
 
 
+def _display_number(read_end):
+    """The display number an Xvfb started with -displayfd writes, or "" when
+    it says none in time; closes the pipe."""
+    number = b""
+    deadline = time.monotonic() + READY_TIMEOUT
+    while not number.endswith(b"\n"):
+        left = deadline - time.monotonic()
+        if left <= 0 or not select.select([read_end], [], [], left)[0]:
+            break
+        chunk = os.read(read_end, 16)
+        if not chunk:
+            break
+        number += chunk
+    os.close(read_end)
+    return number.decode().strip()
+
+
 class Desktop:
     """One Xvfb with the programs and tools run on it."""
 
@@ -109,21 +126,11 @@ class Desktop:
              "-noreset"],
             pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=self.xvfb_log, stderr=self.xvfb_log)
         os.close(write_end)
-        number = b""
-        deadline = time.monotonic() + READY_TIMEOUT
-        while not number.endswith(b"\n"):
-            left = deadline - time.monotonic()
-            if left <= 0 or not select.select([read_end], [], [], left)[0]:
-                break
-            chunk = os.read(read_end, 16)
-            if not chunk:
-                break
-            number += chunk
-        os.close(read_end)
-        if not number.strip():
+        number = _display_number(read_end)
+        if not number:
             self.close()
             raise Failure("Xvfb did not start: " + self._xvfb_output())
-        self.display = ":" + number.decode().strip()
+        self.display = ":" + number
         self.env = {k: v for k, v in os.environ.items()
                     if k not in ("WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XAUTHORITY")}
         self.env["DISPLAY"] = self.display
@@ -142,18 +149,7 @@ class Desktop:
         self.xvfb = subprocess.Popen(args, pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=self.xvfb_log,
                                      stderr=self.xvfb_log)
         os.close(write_end)
-        number = b""
-        deadline = time.monotonic() + READY_TIMEOUT
-        while not number.endswith(b"\n"):
-            left = deadline - time.monotonic()
-            if left <= 0 or not select.select([read_end], [], [], left)[0]:
-                break
-            chunk = os.read(read_end, 16)
-            if not chunk:
-                break
-            number += chunk
-        os.close(read_end)
-        if ":" + number.decode().strip() != self.display:
+        if ":" + _display_number(read_end) != self.display:
             raise Failure(f"Xvfb did not start again on {self.display}: " + self._xvfb_output())
 
     def _xvfb_output(self):

@@ -1,5 +1,7 @@
 #include "host/x11/x11_keymap.h"
 
+#include "host/platform_key_codes.h"
+
 #include <X11/keysym.h>
 #include <linux/input-event-codes.h>
 
@@ -8,22 +10,7 @@
 namespace platform::x11 {
 namespace {
 
-// Codes the saver's headers have no name for; values are the platform's.
-constexpr UINT kVkApps = 0x5D;
-constexpr UINT kVkSnapshot = 0x2C;
-constexpr UINT kVkSeparator = 0x6C;
-constexpr UINT kVkOem1 = 0xBA;       // ;:
-constexpr UINT kVkOemPlus = 0xBB;    // =+
-constexpr UINT kVkOemComma = 0xBC;   // ,<
-constexpr UINT kVkOemMinus = 0xBD;   // -_
-constexpr UINT kVkOemPeriod = 0xBE;  // .>
-constexpr UINT kVkOem2 = 0xBF;       // /?
-constexpr UINT kVkOem3 = 0xC0;       // `~
-constexpr UINT kVkOem4 = 0xDB;       // [{
-constexpr UINT kVkOem5 = 0xDC;       // \|
-constexpr UINT kVkOem6 = 0xDD;       // ]}
-constexpr UINT kVkOem7 = 0xDE;       // '"
-constexpr UINT kVkOem102 = 0xE2;     // the extra key left of Z on ISO keyboards
+using namespace keys;
 
 // evdev key numbers are the kernel's input codes moved up by this much,
 // because the X protocol reserves key numbers below 8.
