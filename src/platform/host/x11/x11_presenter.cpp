@@ -128,8 +128,12 @@ void X11Presenter::Repaint() {
 }
 
 void X11Presenter::SetColours(const PALETTEENTRY* palette) {
+  // A window of depth 32 has an alpha channel in the bits the colours leave:
+  // opaque, or a compositing desktop would show nothing there.
+  const std::uint32_t rest =
+      depth_ == 32 ? ~static_cast<std::uint32_t>(visual_->red_mask | visual_->green_mask | visual_->blue_mask) : 0;
   const PixelLayout32 layout{std::countr_zero(visual_->red_mask), std::countr_zero(visual_->green_mask),
-                             std::countr_zero(visual_->blue_mask), 0};
+                             std::countr_zero(visual_->blue_mask), rest};
   for (int i = 0; i < 256; ++i) colours_[i] = PackPixel(palette[i], layout);
 }
 

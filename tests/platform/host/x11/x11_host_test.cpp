@@ -242,6 +242,40 @@ TEST_F(X11HostTest, InAGivenWindowTheSaverIsAChildThatFollowsItsSize) {
   })) << "the window it drew in is gone: the saver is asked to close";
 }
 
+TEST_F(X11HostTest, InAGivenWindowWithAnAlphaChannelThePictureIsOpaque) {
+  Start();
+  XVisualInfo deep{};
+  if (!XMatchVisualInfo(observer_, DefaultScreen(observer_), 32, TrueColor, &deep)) GTEST_SKIP() << "no 32-bit visual";
+  XSetWindowAttributes attributes{};
+  attributes.colormap = XCreateColormap(observer_, DefaultRootWindow(observer_), deep.visual, AllocNone);
+  const Window given = XCreateWindow(observer_, DefaultRootWindow(observer_), 0, 0, 320, 240, 0, 32, InputOutput,
+                                     deep.visual, CWColormap | CWBorderPixel | CWBackPixel, &attributes);
+  XMapWindow(observer_, given);
+  XSync(observer_, False);
+  Host& host = NewHost({true, given, true});
+  const std::uint32_t window = OpenDesktopWindow(host);
+  ASSERT_NE(window, 0u);
+  host.ShowWindow(window, true);
+  ASSERT_TRUE(host.EnterExclusiveMode(window, 640, 480));
+  std::vector<std::uint8_t> frame(640 * 480, 1);
+  std::array<PALETTEENTRY, 256> palette{};
+  palette[1] = {200, 100, 50, 0};
+  host.Present(frame.data(), 640, 480, 640, palette.data());
+  const auto inside = Children(given);
+  ASSERT_EQ(inside.size(), 1u);
+  unsigned long pixel = 0;
+  for (int i = 0; i < 200 && (pixel & 0xFFFFFF) != 0xC86432u; ++i) {
+    XImage* image = XGetImage(observer_, inside[0].id, 100, 100, 1, 1, AllPlanes, ZPixmap);
+    if (image != nullptr) {
+      pixel = XGetPixel(image, 0, 0);
+      XDestroyImage(image);
+    }
+    if ((pixel & 0xFFFFFF) != 0xC86432u) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(pixel & 0xFFFFFF, 0xC86432u);
+  EXPECT_EQ(pixel >> 24, 0xFFu) << "the alpha channel";
+}
+
 TEST_F(X11HostTest, AGivenWindowThatIsNoWindowGivesNoWindow) {
   Start();
   Host& host = NewHost({true, 0x7ffffff, true});
