@@ -128,6 +128,62 @@ TEST_F(DisplayStateTest, WithoutAPaletteTheSetUpStillSucceeds) {
   EXPECT_TRUE(Host().MessageBoxes().empty());
 }
 
+// Steps 6, 8 and 9 never end the set-up, whatever their calls answer. The
+// sheet is locked twice: by the colour key's probe (step 8), then by step 9,
+// which asks again while the sheet is busy and unlocks whatever the lock
+// gave, with nothing in between.
+struct IgnoredResultCase {
+  const char* name;
+  const char* method;
+  HRESULT answer;
+  int count;
+  int skip;
+  std::size_t locks;
+  std::size_t unlocks;
+};
+
+TEST_F(DisplayStateTest, StepsWhoseResultsAreNotLookedAtNeverEndTheSetUp) {
+  const IgnoredResultCase cases[] = {
+      {"nothing goes wrong", nullptr, DD_OK, 0, 0, 2, 2},
+      {"the palette is not attached (step 6)", "SetPalette", DDERR_INVALIDOBJECT, 1, 0, 2, 2},
+      {"the colour key is not set (step 8)", "SetColorKey", DDERR_INVALIDPARAMS, 1, 0, 2, 2},
+      {"the key's probe cannot lock (step 8)", "Lock", DDERR_SURFACELOST, 1, 0, 2, 1},
+      {"the sheet is busy three times (step 9)", "Lock", DDERR_WASSTILLDRAWING, 3, 1, 5, 2},
+      {"the sheet cannot be locked (step 9)", "Lock", DDERR_SURFACELOST, 1, 1, 2, 2},
+  };
+  for (const IgnoredResultCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    pt::ResetPlatform();
+    pt::SetFramePacing(false);
+    ResetSaverState();
+    window_ = CreateSaverWindow(GetModuleHandleA(nullptr), SW_SHOWDEFAULT);
+    if (c.method) pt::AnswerDirectDrawCall(c.method, c.answer, c.count, c.skip);
+
+    EXPECT_EQ(SetUpDisplay(window_), 1);
+    EXPECT_TRUE(Host().MessageBoxes().empty());
+    ASSERT_NE(displayState.spriteSheet, nullptr);
+    const int sheet = pt::SurfaceIdOf(displayState.spriteSheet);
+    const auto calls = pt::DirectDrawCalls();
+    std::size_t locks = 0, unlocks = 0;
+    for (const auto& call : calls) {
+      if (call.surface != sheet) continue;
+      if (call.method == "Lock") {
+        ++locks;
+        EXPECT_EQ(call.flags, 0u) << "no wait flag";
+        EXPECT_FALSE(call.hasRect) << "the whole surface";
+      }
+      unlocks += call.method == "Unlock";
+    }
+    EXPECT_EQ(locks, c.locks);
+    EXPECT_EQ(unlocks, c.unlocks);
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls[calls.size() - 2].method, std::string_view("Lock")) << "step 9 ends the set-up";
+    EXPECT_EQ(calls.back().method, std::string_view("Unlock")) << "straight after its lock";
+    EXPECT_EQ(calls.back().surface, sheet);
+    ReleaseDisplay();
+  }
+}
+
 TEST_F(DisplayStateTest, TheSaverExitsWithZeroAfterAFailedSetUp) {
   pt::ResetPlatform();  // no saver window yet
   pt::SetFramePacing(false);
