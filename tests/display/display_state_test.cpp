@@ -2,6 +2,13 @@
 // outcomes and ReleaseDisplay's order.
 #include "display_fixture.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "support/fifo_without_writer.h"
+
 namespace saver_test {
 namespace {
 
@@ -117,6 +124,44 @@ TEST_F(DisplayStateTest, NoBitmapAtAllIsCodeSixWithThePaletteReleasedToo) {
   EXPECT_GE(paletteReleased, 0) << "the default palette was made and attached";
   EXPECT_LT(paletteReleased, LogPosition("MessageBoxA"));
   EXPECT_EQ(pt::LivePalettes(), 0);
+}
+
+// Without the resource, a FIFO (with no writer), a directory or a device
+// named QUORVALIN in the working directory is no bitmap: the set-up fails at
+// once with code 6, without waiting on it.
+TEST_F(DisplayStateTest, ASheetNameThatIsNoFileIsNoBitmap) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("quorvalin_display_cwd_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  const struct {
+    const char* name;
+    void (*make)();
+  } kinds[] = {
+      {"a FIFO", [] { ASSERT_EQ(::mkfifo("QUORVALIN", 0600), 0); }},
+      {"a directory", [] { std::filesystem::create_directory("QUORVALIN"); }},
+      {"a device", [] { std::filesystem::create_symlink("/dev/zero", "QUORVALIN"); }},
+  };
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    pt::ResetPlatform();
+    pt::SetFramePacing(false);
+    ResetSaverState();
+    pt::ClearProgramResources();
+    window_ = CreateSaverWindow(GetModuleHandleA(nullptr), SW_SHOWDEFAULT);
+    kind.make();
+    const auto setUp = CallOnFifoWithoutAWriter("QUORVALIN", [this] { return SetUpDisplay(window_); });
+    EXPECT_FALSE(setUp.neededAWriter) << "the set-up waited on it";
+    EXPECT_EQ(setUp.result, 0);
+    ASSERT_EQ(Host().MessageBoxes().size(), 1u);
+    EXPECT_EQ(Host().MessageBoxes()[0].text, "DirectDraw Initializaition Failed!\nError Code is 6");
+    EXPECT_EQ(pt::FileOpenAttempts(), (std::vector<std::string>{"QUORVALIN", "QUORVALIN"}))
+        << "the palette's look, then the sheet's";
+    std::filesystem::remove("QUORVALIN");
+  }
+  std::filesystem::current_path(before);
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(DisplayStateTest, WithoutAPaletteTheSetUpStillSucceeds) {

@@ -2,6 +2,7 @@
 // record of what was opened.
 #include "reset.h"
 #include "resources.h"
+#include "support/fifo_without_writer.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -9,13 +10,9 @@
 #include <unistd.h>
 #include <windows.h>
 
-#include <chrono>
-#include <condition_variable>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -83,48 +80,15 @@ TEST_F(Files, WhatCannotBeOpened) {
   EXPECT_EQ(_lopen(nullptr, OF_READ), HFILE_ERROR);
 }
 
-// Runs an opening call on a FIFO that no program writes to. Should the call
-// wait for a writer, one comes after a while, so that the test fails instead
-// of hanging; neededAWriter tells whether one had to.
-template <typename Result>
-struct FifoOpen {
-  Result result{};
-  bool neededAWriter = false;
-};
-
-template <typename Call>
-auto OpenFifoWithoutAWriter(const std::string& path, Call call) {
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool returned = false;
-  FifoOpen<decltype(call())> outcome;
-  std::thread rescuer([&] {
-    std::unique_lock lock(mutex);
-    if (changed.wait_for(lock, std::chrono::seconds(10), [&] { return returned; })) return;
-    outcome.neededAWriter = true;
-    lock.unlock();
-    const int writer = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    if (writer >= 0) ::close(writer);
-  });
-  outcome.result = call();
-  {
-    std::lock_guard lock(mutex);
-    returned = true;
-  }
-  changed.notify_one();
-  rescuer.join();
-  return outcome;
-}
-
 // Only regular files open: anything else is refused at once, without
 // waiting on it, so a loader finds no bitmap there.
 TEST_F(Files, WhatIsNoRegularFileIsRefusedWithoutWaiting) {
   const std::string fifo = (dir_ / "QUORVALIN").string();
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  const auto opened = OpenFifoWithoutAWriter(fifo, [&] { return _lopen(fifo.c_str(), OF_READ); });
+  const auto opened = saver_test::CallOnFifoWithoutAWriter(fifo, [&] { return _lopen(fifo.c_str(), OF_READ); });
   EXPECT_FALSE(opened.neededAWriter) << "_lopen waited for a writer";
   EXPECT_EQ(opened.result, HFILE_ERROR);
-  const auto loaded = OpenFifoWithoutAWriter(fifo, [&] {
+  const auto loaded = saver_test::CallOnFifoWithoutAWriter(fifo, [&] {
     return LoadImageA(nullptr, fifo.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION);
   });
   EXPECT_FALSE(loaded.neededAWriter) << "LoadImageA waited for a writer";
