@@ -41,7 +41,7 @@ std::optional<Dib> ParseDibAt(const ByteReader& in, std::uint64_t headerAt, std:
   if (pixelsAt) {
     if (*pixelsAt < header->tableAt) return std::nullopt;  // inside the header or its masks
     start = *pixelsAt;
-  } else if (header->colorCount > in.size() || !in.Holds(header->tableAt, start - header->tableAt)) {
+  } else if (!in.Holds(header->tableAt, start - header->tableAt)) {
     return std::nullopt;
   }
   // The data must all be there before the picture is made.
