@@ -1,6 +1,6 @@
 // libFuzzer target: the bitmap parser over arbitrary bytes, as a file and as
 // a resource: every header form, compression and mask layout it knows. What
-// it accepts must hold together: every pixel readable, the colour table
+// it accepts must hold together: its pixels readable, the colour table
 // within the depth, the masks of a direct-colour picture fitting its depth
 // and every value coming back from the colour it shows, and resampling safe.
 #include "gdi/bitmap_parse.h"
@@ -9,8 +9,22 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace {
+
+// The columns or rows read of a side: all of a short one; of a long one
+// (RLE data of a few bytes can describe a picture of millions of pixels)
+// an even spread that takes in its first and last, so that a run stays
+// quick while the bits' size is still held to the picture's.
+std::vector<int> Sample(int side) {
+  constexpr int kReadWhole = 2048;
+  std::vector<int> at;
+  const int step = side <= kReadWhole ? 1 : side / kReadWhole;
+  for (int i = 0; i < side; i += step) at.push_back(i);
+  if (at.back() != side - 1) at.push_back(side - 1);
+  return at;
+}
 
 void Check(const platform::gdi::Dib& dib) {
   const bool consistent = dib.width >= 1 && dib.height >= 1 &&
@@ -21,8 +35,9 @@ void Check(const platform::gdi::Dib& dib) {
   if (direct && !platform::gdi::MasksFit(dib.masks, dib.bitCount)) __builtin_trap();
   const std::uint32_t used = dib.masks.red | dib.masks.green | dib.masks.blue;
   std::uint32_t sum = 0;
-  for (int y = 0; y < dib.height; ++y)
-    for (int x = 0; x < dib.width; ++x) {
+  const std::vector<int> columns = Sample(dib.width);
+  for (const int y : Sample(dib.height))
+    for (const int x : columns) {
       const std::uint32_t value = platform::gdi::ReadDibPixel(dib, x, y);
       sum += value;
       if (direct && dib.bitCount == 16) {
