@@ -173,10 +173,11 @@ TEST_F(DisplayStateTest, WithoutAPaletteTheSetUpStillSucceeds) {
   EXPECT_TRUE(Host().MessageBoxes().empty());
 }
 
-// Steps 6, 8 and 9 never end the set-up, whatever their calls answer. The
-// sheet is locked twice: by the colour key's probe (step 8), then by step 9,
-// which asks again while the sheet is busy and unlocks whatever the lock
-// gave, with nothing in between.
+// Attaching the palette, setting the sheet's colour key and the lock and
+// unlock that wait on the new sheet never end the set-up, whatever their
+// calls answer. The sheet is locked twice: by the colour key's probe, then
+// by that wait, which asks again while the sheet is busy and unlocks
+// whatever the lock gave, with nothing in between.
 struct IgnoredResultCase {
   const char* name;
   const char* method;
@@ -190,11 +191,11 @@ struct IgnoredResultCase {
 TEST_F(DisplayStateTest, StepsWhoseResultsAreNotLookedAtNeverEndTheSetUp) {
   const IgnoredResultCase cases[] = {
       {"nothing goes wrong", nullptr, DD_OK, 0, 0, 2, 2},
-      {"the palette is not attached (step 6)", "SetPalette", DDERR_INVALIDOBJECT, 1, 0, 2, 2},
-      {"the colour key is not set (step 8)", "SetColorKey", DDERR_INVALIDPARAMS, 1, 0, 2, 2},
-      {"the key's probe cannot lock (step 8)", "Lock", DDERR_SURFACELOST, 1, 0, 2, 1},
-      {"the sheet is busy three times (step 9)", "Lock", DDERR_WASSTILLDRAWING, 3, 1, 5, 2},
-      {"the sheet cannot be locked (step 9)", "Lock", DDERR_SURFACELOST, 1, 1, 2, 2},
+      {"the palette is not attached", "SetPalette", DDERR_INVALIDOBJECT, 1, 0, 2, 2},
+      {"the colour key is not set", "SetColorKey", DDERR_INVALIDPARAMS, 1, 0, 2, 2},
+      {"the key's probe cannot lock", "Lock", DDERR_SURFACELOST, 1, 0, 2, 1},
+      {"the wait finds the sheet busy three times", "Lock", DDERR_WASSTILLDRAWING, 3, 1, 5, 2},
+      {"the wait cannot lock the sheet", "Lock", DDERR_SURFACELOST, 1, 1, 2, 2},
   };
   for (const IgnoredResultCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -222,7 +223,7 @@ TEST_F(DisplayStateTest, StepsWhoseResultsAreNotLookedAtNeverEndTheSetUp) {
     EXPECT_EQ(locks, c.locks);
     EXPECT_EQ(unlocks, c.unlocks);
     ASSERT_GE(calls.size(), 2u);
-    EXPECT_EQ(calls[calls.size() - 2].method, std::string_view("Lock")) << "step 9 ends the set-up";
+    EXPECT_EQ(calls[calls.size() - 2].method, std::string_view("Lock")) << "the wait on the sheet ends the set-up";
     EXPECT_EQ(calls.back().method, std::string_view("Unlock")) << "straight after its lock";
     EXPECT_EQ(calls.back().surface, sheet);
     ReleaseDisplay();
