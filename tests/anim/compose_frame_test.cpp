@@ -135,6 +135,35 @@ TEST_F(ComposeFrameTest, EachSpriteIsClippedByItsOwnArithmetic) {
   }
 }
 
+// No call of a frame asks DirectDraw to wait: a busy surface is asked again
+// by the saver itself.
+TEST_F(ComposeFrameTest, EveryCallPassesItsFlagsAloneWithoutAWaitFlag) {
+  ComposeFrame();
+  const struct {
+    const char* stage;
+    const char* method;
+    std::size_t calls;
+    DWORD flags;
+    IDirectDrawSurface* on;
+  } stages[] = {
+      {"the clear", "Blt", 1, DDBLT_COLORFILL, displayState.backBuffer},
+      {"each sprite", "BltFast", 30, DDBLTFAST_SRCCOLORKEY, displayState.backBuffer},
+      {"the flip", "Flip", 1, 0, displayState.primary},
+  };
+  for (const auto& stage : stages) {
+    SCOPED_TRACE(stage.stage);
+    const auto calls = pt::DirectDrawCalls(stage.method);
+    ASSERT_EQ(calls.size(), stage.calls);
+    for (const auto& call : calls) {
+      EXPECT_EQ(call.flags, stage.flags);
+      EXPECT_EQ(call.surface, pt::SurfaceIdOf(stage.on));
+    }
+  }
+  const auto clear = pt::DirectDrawCalls("Blt")[0];
+  EXPECT_FALSE(clear.hasRect) << "the whole back buffer";
+  EXPECT_EQ(clear.value, 0u) << "filled with index 0";
+}
+
 TEST_F(ComposeFrameTest, LaterSpritesCoverEarlierOnesExceptWhereKeyed) {
   sprites[3] = SpriteAt(100, 100, 0);
   sprites[4] = SpriteAt(150, 130, 9);

@@ -2,6 +2,13 @@
 // outcomes and ReleaseDisplay's order.
 #include "display_fixture.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "support/fifo_without_writer.h"
+
 namespace saver_test {
 namespace {
 
@@ -119,6 +126,44 @@ TEST_F(DisplayStateTest, NoBitmapAtAllIsCodeSixWithThePaletteReleasedToo) {
   EXPECT_EQ(pt::LivePalettes(), 0);
 }
 
+// Without the resource, a FIFO (with no writer), a directory or a device
+// named QUORVALIN in the working directory is no bitmap: the set-up fails at
+// once with code 6, without waiting on it.
+TEST_F(DisplayStateTest, ASheetNameThatIsNoFileIsNoBitmap) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("quorvalin_display_cwd_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  const struct {
+    const char* name;
+    void (*make)();
+  } kinds[] = {
+      {"a FIFO", [] { ASSERT_EQ(::mkfifo("QUORVALIN", 0600), 0); }},
+      {"a directory", [] { std::filesystem::create_directory("QUORVALIN"); }},
+      {"a device", [] { std::filesystem::create_symlink("/dev/zero", "QUORVALIN"); }},
+  };
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    pt::ResetPlatform();
+    pt::SetFramePacing(false);
+    ResetSaverState();
+    pt::ClearProgramResources();
+    window_ = CreateSaverWindow(GetModuleHandleA(nullptr), SW_SHOWDEFAULT);
+    kind.make();
+    const auto setUp = CallOnFifoWithoutAWriter("QUORVALIN", [this] { return SetUpDisplay(window_); });
+    EXPECT_FALSE(setUp.neededAWriter) << "the set-up waited on it";
+    EXPECT_EQ(setUp.result, 0);
+    ASSERT_EQ(Host().MessageBoxes().size(), 1u);
+    EXPECT_EQ(Host().MessageBoxes()[0].text, "DirectDraw Initializaition Failed!\nError Code is 6");
+    EXPECT_EQ(pt::FileOpenAttempts(), (std::vector<std::string>{"QUORVALIN", "QUORVALIN"}))
+        << "the palette's look, then the sheet's";
+    std::filesystem::remove("QUORVALIN");
+  }
+  std::filesystem::current_path(before);
+  std::filesystem::remove_all(dir);
+}
+
 TEST_F(DisplayStateTest, WithoutAPaletteTheSetUpStillSucceeds) {
   pt::AnswerDirectDrawCall("CreatePalette", DDERR_OUTOFMEMORY);
   EXPECT_EQ(SetUpDisplay(window_), 1);
@@ -126,6 +171,63 @@ TEST_F(DisplayStateTest, WithoutAPaletteTheSetUpStillSucceeds) {
   EXPECT_NE(displayState.spriteSheet, nullptr);
   EXPECT_TRUE(pt::DirectDrawCalls("SetPalette").empty());
   EXPECT_TRUE(Host().MessageBoxes().empty());
+}
+
+// Attaching the palette, setting the sheet's colour key and the lock and
+// unlock that wait on the new sheet never end the set-up, whatever their
+// calls answer. The sheet is locked twice: by the colour key's probe, then
+// by that wait, which asks again while the sheet is busy and unlocks
+// whatever the lock gave, with nothing in between.
+struct IgnoredResultCase {
+  const char* name;
+  const char* method;
+  HRESULT answer;
+  int count;
+  int skip;
+  std::size_t locks;
+  std::size_t unlocks;
+};
+
+TEST_F(DisplayStateTest, StepsWhoseResultsAreNotLookedAtNeverEndTheSetUp) {
+  const IgnoredResultCase cases[] = {
+      {"nothing goes wrong", nullptr, DD_OK, 0, 0, 2, 2},
+      {"the palette is not attached", "SetPalette", DDERR_INVALIDOBJECT, 1, 0, 2, 2},
+      {"the colour key is not set", "SetColorKey", DDERR_INVALIDPARAMS, 1, 0, 2, 2},
+      {"the key's probe cannot lock", "Lock", DDERR_SURFACELOST, 1, 0, 2, 1},
+      {"the wait finds the sheet busy three times", "Lock", DDERR_WASSTILLDRAWING, 3, 1, 5, 2},
+      {"the wait cannot lock the sheet", "Lock", DDERR_SURFACELOST, 1, 1, 2, 2},
+  };
+  for (const IgnoredResultCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    pt::ResetPlatform();
+    pt::SetFramePacing(false);
+    ResetSaverState();
+    window_ = CreateSaverWindow(GetModuleHandleA(nullptr), SW_SHOWDEFAULT);
+    if (c.method) pt::AnswerDirectDrawCall(c.method, c.answer, c.count, c.skip);
+
+    EXPECT_EQ(SetUpDisplay(window_), 1);
+    EXPECT_TRUE(Host().MessageBoxes().empty());
+    ASSERT_NE(displayState.spriteSheet, nullptr);
+    const int sheet = pt::SurfaceIdOf(displayState.spriteSheet);
+    const auto calls = pt::DirectDrawCalls();
+    std::size_t locks = 0, unlocks = 0;
+    for (const auto& call : calls) {
+      if (call.surface != sheet) continue;
+      if (call.method == "Lock") {
+        ++locks;
+        EXPECT_EQ(call.flags, 0u) << "no wait flag";
+        EXPECT_FALSE(call.hasRect) << "the whole surface";
+      }
+      unlocks += call.method == "Unlock";
+    }
+    EXPECT_EQ(locks, c.locks);
+    EXPECT_EQ(unlocks, c.unlocks);
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls[calls.size() - 2].method, std::string_view("Lock")) << "the wait on the sheet ends the set-up";
+    EXPECT_EQ(calls.back().method, std::string_view("Unlock")) << "straight after its lock";
+    EXPECT_EQ(calls.back().surface, sheet);
+    ReleaseDisplay();
+  }
 }
 
 TEST_F(DisplayStateTest, TheSaverExitsWithZeroAfterAFailedSetUp) {

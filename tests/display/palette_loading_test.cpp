@@ -3,6 +3,7 @@
 #include <set>
 
 #include "display_fixture.h"
+#include "platform/gdi/bmp_builder.h"
 
 namespace saver_test {
 namespace {
@@ -223,6 +224,77 @@ TEST_F(PaletteLoadingTest, EntriesAFileDoesNotReachKeepTheDefault) {
     const std::vector<PALETTEENTRY> entries = Load();
     const std::size_t whole = length > 54 ? (length - 54) / 4 : 0;
     for (std::size_t i = whole + 1; i < 256; ++i) EXPECT_EQ(RgbOf(entries[i]), RgbOf(DefaultEntry(static_cast<int>(i)))) << i;
+  }
+}
+
+// The file kinds whose pixels the saver's own loader never reads take their
+// palette by the same rules: the 1,024 bytes from offset 54, red and blue
+// exchanged in the first n entries only for a 40-byte header of 8 bits or
+// less; from a resource, the table after a header of 40 bytes or more.
+struct FileKindCase {
+  const char* name;
+  bmp_test::BmpLayout layout;
+  int exchanged;        // file: the first entries whose red and blue change places
+  int fromResource;     // resource: the entries taken from its table
+};
+
+bmp_test::BmpLayout Kind(int headerSize, int bits, std::uint32_t compression, std::vector<std::uint8_t> rle = {}) {
+  bmp_test::BmpLayout layout;
+  layout.headerSize = headerSize;
+  layout.bitCount = bits;
+  layout.compression = compression;
+  layout.width = 30;
+  layout.height = 20;
+  layout.rle = std::move(rle);
+  if (compression == BI_BITFIELDS) {
+    layout.masks[0] = 0xF800;
+    layout.masks[1] = 0x07E0;
+    layout.masks[2] = 0x001F;
+  }
+  return layout;
+}
+
+TEST_F(PaletteLoadingTest, TheOtherFileKindsGiveTheirPalettesByTheSameRules) {
+  const std::vector<std::uint8_t> stream = {30, 1, 0, 0, 0, 3, 5, 6, 7, 0, 0, 1};
+  const FileKindCase cases[] = {
+      {"RLE8", Kind(40, 8, BI_RLE8, stream), 256, 256},
+      {"RLE4", Kind(40, 4, BI_RLE4, stream), 16, 16},
+      {"core header, 8 bits (RGB triples)", Kind(12, 8, BI_RGB), 0, 0},
+      {"core header, 4 bits", Kind(12, 4, BI_RGB), 0, 0},
+      {"16 bits, 5-5-5", Kind(40, 16, BI_RGB), 0, 0},
+      {"16 bits, 5-6-5 masks", Kind(40, 16, BI_BITFIELDS), 0, 0},
+  };
+  for (const FileKindCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::uint8_t> file = bmp_test::BitmapFile(c.layout);
+    pt::ClearProgramResources();
+    pt::SetMemoryFiles({{"QUORVALIN", file}});
+    std::vector<PALETTEENTRY> entries = Load();
+    for (int i = 0; i < 256; ++i) {
+      SCOPED_TRACE(i);
+      const std::size_t at = 54 + 4 * static_cast<std::size_t>(i);
+      if (at + 4 > file.size()) {
+        EXPECT_EQ(RgbOf(entries[i]), RgbOf(DefaultEntry(i)));
+        continue;
+      }
+      const std::uint8_t* raw = &file[at];
+      const Rgb stored = i < c.exchanged ? Rgb{raw[2], raw[1], raw[0]} : Rgb{raw[0], raw[1], raw[2]};
+      EXPECT_EQ(RgbOf(entries[i]), stored);
+      EXPECT_EQ(entries[i].peFlags, raw[3]);
+    }
+
+    pt::SetProgramResources({{"QUORVALIN", bmp_test::WithoutFileHeader(file)}});
+    entries = Load();
+    const auto colors = bmp_test::ColorsOf(c.layout);
+    for (int i = 0; i < 256; ++i) {
+      SCOPED_TRACE(i);
+      const Rgb expected = i < c.fromResource ? Rgb{colors[static_cast<std::size_t>(i)].rgbRed,
+                                                    colors[static_cast<std::size_t>(i)].rgbGreen,
+                                                    colors[static_cast<std::size_t>(i)].rgbBlue}
+                                              : RgbOf(DefaultEntry(i));
+      EXPECT_EQ(RgbOf(entries[i]), expected);
+      EXPECT_EQ(entries[i].peFlags, 0);
+    }
   }
 }
 

@@ -25,10 +25,26 @@ class SurfaceLoadingTest : public DisplayTest {
   }
 
   void TearDown() override {
+    ReleaseOwnObjects();
+    DisplayTest::TearDown();
+  }
+
+  // A fresh process with the saver window again, for the next row of a
+  // table.
+  void StartAfresh() {
+    ReleaseOwnObjects();
+    if (directDraw_) directDraw_->Release();
+    directDraw_ = nullptr;
+    DisplayTest::SetUp();
+  }
+
+  void ReleaseOwnObjects() {
     for (IDirectDrawSurface* surface : made_) surface->Release();
+    made_.clear();
     if (palette_) palette_->Release();
     if (primary_) primary_->Release();
-    DisplayTest::TearDown();
+    palette_ = nullptr;
+    primary_ = nullptr;
   }
 
   static void Fill(IDirectDrawSurface* surface, std::uint8_t index, RECT* area = nullptr) {
@@ -122,6 +138,69 @@ TEST_F(SurfaceLoadingTest, WithNoMemoryAtAllThereIsNoSheet) {
   EXPECT_EQ(CreateSurfaceFromBitmap(directDraw, "QUORVALIN", 0, 0), nullptr);
   EXPECT_EQ(pt::DirectDrawCalls("CreateSurface").size(), 2u);
   EXPECT_EQ(pt::LiveSurfaces(), surfacesBefore);
+}
+
+// Whatever happens to the sheet's surface, the bitmap loaded for it is freed
+// and the memory DC it was read through is gone, with its own bitmap put back
+// before it went; a surface that was made is returned even when the copy
+// into it failed.
+struct SheetOutcomeCase {
+  const char* name;
+  const char* failingCall;  // nullptr: none
+  HRESULT answer;
+  int count;
+  bool noMemory;
+  bool surfaceReturned;
+  int copies;  // memory DCs made to copy through
+};
+
+TEST_F(SurfaceLoadingTest, TheBitmapIsFreedOnEveryPath) {
+  const SheetOutcomeCase cases[] = {
+      {"made in video memory", nullptr, DD_OK, 0, false, true, 1},
+      {"made in system memory", "CreateSurface", DDERR_OUTOFVIDEOMEMORY, 1, false, true, 1},
+      {"neither memory has room", nullptr, DD_OK, 0, true, false, 0},
+      {"both creations refused", "CreateSurface", DDERR_OUTOFMEMORY, 2, false, false, 0},
+      {"no device context for the copy", "GetDC", DDERR_CANTCREATEDC, 1, false, true, 1},
+      {"no description for the copy", "GetSurfaceDesc", DDERR_SURFACELOST, 1, false, true, 1},
+  };
+  for (const SheetOutcomeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    IDirectDraw* directDraw = DisplayWithSheetPalette();
+    const int bitmapsBefore = pt::LiveBitmaps();
+    const int dcsBefore = pt::LiveDeviceContexts();
+    if (c.noMemory) {
+      pt::SetVideoMemoryBudget(pt::VideoMemoryInUse());
+      pt::SetSystemMemoryLimit(pt::SystemMemoryInUse());
+    }
+    if (c.failingCall) pt::AnswerDirectDrawCall(c.failingCall, c.answer, c.count);
+    pt::ClearCallLog();
+    IDirectDrawSurface* sheet = Keep(CreateSurfaceFromBitmap(directDraw, "QUORVALIN", 0, 0));
+    EXPECT_EQ(sheet != nullptr, c.surfaceReturned);
+    EXPECT_EQ(pt::LiveBitmaps(), bitmapsBefore) << "the loaded bitmap is freed";
+    EXPECT_EQ(pt::LiveDeviceContexts(), dcsBefore) << "no device context is left";
+    std::vector<std::string> deletions;
+    for (const std::string& entry : pt::CallLog())
+      if (entry.rfind("DeleteDC(", 0) == 0) deletions.push_back(entry);
+    EXPECT_EQ(deletions, std::vector<std::string>(c.copies, "DeleteDC(default bitmap)=1"))
+        << "the memory DC holds its own bitmap again when it is deleted";
+
+    StartAfresh();
+  }
+}
+
+TEST_F(SurfaceLoadingTest, AReloadFreesItsBitmapWhetherOrNotTheCopyWorked) {
+  IDirectDraw* directDraw = DisplayWithSheetPalette();
+  IDirectDrawSurface* sheet = Keep(CreateSurfaceFromBitmap(directDraw, "QUORVALIN", 0, 0));
+  ASSERT_NE(sheet, nullptr);
+  const int bitmapsBefore = pt::LiveBitmaps();
+  const int dcsBefore = pt::LiveDeviceContexts();
+  for (HRESULT getDc : {DD_OK, DDERR_CANTCREATEDC}) {
+    SCOPED_TRACE(getDc == DD_OK ? "copied" : "no device context");
+    if (getDc != DD_OK) pt::AnswerDirectDrawCall("GetDC", getDc);
+    EXPECT_EQ(ReloadBitmapIntoSurface(sheet, "QUORVALIN"), getDc);
+    EXPECT_EQ(pt::LiveBitmaps(), bitmapsBefore);
+    EXPECT_EQ(pt::LiveDeviceContexts(), dcsBefore);
+  }
 }
 
 TEST_F(SurfaceLoadingTest, AMissingBitmapGivesNoSurfaceAndReloadFails) {
@@ -221,7 +300,12 @@ TEST_F(SurfaceLoadingTest, ABusyLockIsRepeatedAndAFailedOneGivesInvalid) {
   pt::AnswerDirectDrawCall("Lock", DDERR_WASSTILLDRAWING, 4);
   pt::ClearDirectDrawCalls();
   EXPECT_EQ(MatchColorToSurface(sheet, RGB(0, 0, 0)), 0u);
-  EXPECT_EQ(pt::DirectDrawCalls("Lock").size(), 5u);
+  const auto locks = pt::DirectDrawCalls("Lock");
+  EXPECT_EQ(locks.size(), 5u);
+  for (const auto& lock : locks) {
+    EXPECT_EQ(lock.flags, 0u) << "no wait flag: the saver asks again itself";
+    EXPECT_FALSE(lock.hasRect) << "the whole surface";
+  }
 
   pt::AnswerDirectDrawCall("Lock", DDERR_SURFACELOST);
   EXPECT_EQ(MatchColorToSurface(sheet, RGB(0, 0, 0)), CLR_INVALID);

@@ -43,13 +43,21 @@ KNOWN_DIFFERENCES = [
      "after a change of display mode the platform's documentation has every call on a surface whose memory is "
      "gone answer DDERR_SURFACELOST, as our layer does; Wine keeps the memory and only Flip tells of the loss"),
     (r"file\.refused-.*\.(bitmap|surface)",
-     "our layer refuses malformed and compressed files by design; Wine loads some of them"),
+     "our layer refuses malformed files by design (cut short, RLE data top-down, of the wrong depth or without its "
+     "size, masks that overlap, a core header at 16 bits); Wine loads them, most as a blank picture"),
     (r"file\..*-topdown\.bmp\.(bitmap|surface)",
      "Wine's LoadImageA leaves every pixel of a top-down file (negative biHeight) black"),
-    (r"file\.valid-(24|32)bit-.*\.surface",
+    (r"file\.valid-((16|24|32)bit-.*|core-24bit)\.bmp\.surface",
      "Wine turns direct-colour pixels into palette indices through 5 bits a channel, so a colour can go to an "
      "entry that is not the nearest (black to (6, 3, 1) beside an exact black); GDI's documented matching, and "
      "ours, is the nearest entry"),
+    (r"file\.valid-16bit-bitfields-(565|444).*\.(bitmap|surface)",
+     "Wine's LoadImageA makes every 16-bit file a 5-5-5 DIB section, so channels of other widths lose bits (the "
+     "lowest of 5-6-5's green) or gain false ones (a 4-bit channel); the platform's DIB section keeps the file's "
+     "masks, as ours does, and each channel widens exactly"),
+    (r"file\.valid-core-(1|4|8)bit.*\.(bitmap|surface)",
+     "Wine's LoadImageA gets entries 1 and 2 of a core header's colour table (RGB triples) wrong, dropping some of "
+     "their channels; the others, and the pixels, it reads right"),
 ]
 
 

@@ -16,9 +16,13 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Pictures up to this many pixels are written whole; of larger ones, the
+// corners.
+constexpr long kPixelsWrittenWhole = 4096;
+
 // What LoadImageA makes of the file by itself: the size and depth GetObjectA
-// tells, and the colours GetPixel reads at the four corners through a
-// memory device context.
+// tells, and the colours GetPixel reads through a memory device context,
+// row by row.
 std::string BitmapFacts(const std::string& path) {
   HANDLE image = LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION);
   if (!image) return "none";
@@ -31,12 +35,22 @@ std::string BitmapFacts(const std::string& path) {
   std::string facts = text;
   HDC dc = CreateCompatibleDC(nullptr);
   HGDIOBJ previous = SelectObject(dc, bitmap);
-  const int right = size.bmWidth - 1;
-  const int bottom = size.bmHeight - 1;
-  for (const POINT& corner : {POINT{0, 0}, POINT{right, 0}, POINT{0, bottom}, POINT{right, bottom}}) {
-    std::snprintf(text, sizeof(text), "\n(%ld,%ld) %s", static_cast<long>(corner.x), static_cast<long>(corner.y),
-                  Hex(GetPixel(dc, corner.x, corner.y)).c_str());
-    facts += text;
+  const LONG right = size.bmWidth - 1;
+  const LONG bottom = size.bmHeight - 1;
+  if (static_cast<long>(size.bmWidth) * size.bmHeight <= kPixelsWrittenWhole) {
+    for (LONG y = 0; y <= bottom; ++y) {
+      facts += "\n";
+      for (LONG x = 0; x <= right; ++x) {
+        if (x) facts += ' ';
+        facts += Hex(GetPixel(dc, x, y));
+      }
+    }
+  } else {
+    for (const POINT& corner : {POINT{0, 0}, POINT{right, 0}, POINT{0, bottom}, POINT{right, bottom}}) {
+      std::snprintf(text, sizeof(text), "\n(%ld,%ld) %s", static_cast<long>(corner.x), static_cast<long>(corner.y),
+                    Hex(GetPixel(dc, corner.x, corner.y)).c_str());
+      facts += text;
+    }
   }
   SelectObject(dc, previous);
   DeleteDC(dc);

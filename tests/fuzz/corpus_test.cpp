@@ -68,11 +68,14 @@ TEST_F(CorpusTest, ParserTakesWhatIsValidAndRefusesTheRest) {
       for (int y = 0; y < dib->height; ++y)
         for (int x = 0; x < dib->width; ++x) platform::gdi::ReadDibPixel(*dib, x, y);
     }
-    // The same bytes as a resource would hold them, and as they are.
+    // The same bytes as a resource would hold them, and as they are. A file
+    // whose colour table runs on past its pixels needs its offset to find
+    // them; a resource has none.
     if (file.bytes.size() > 14) {
       const std::vector<std::uint8_t> packed(file.bytes.begin() + 14, file.bytes.end());
       const bool parsed = platform::gdi::ParsePackedDib(packed).has_value();
-      EXPECT_TRUE(parsed || !Starts(file.name, "valid-"));
+      const bool needsTheOffset = file.name.find("-past-table") != std::string::npos;
+      EXPECT_TRUE(parsed || needsTheOffset || !Starts(file.name, "valid-"));
     }
     platform::gdi::ParsePackedDib(file.bytes);
   }

@@ -26,6 +26,7 @@ const RunModeCase kRunModes[] = {
     {"configure with a colon and a number", "/c:123", Mode::Configure},
     {"configure, text after the switch", "/cabc", Mode::Configure},
     {"empty tail", "", Mode::Saver},
+    {"no tail at all", nullptr, Mode::Saver},
     {"one character", "/", Mode::Saver},
     {"one letter", "p", Mode::Saver},
     {"the run switch", "/s", Mode::Saver},
@@ -119,6 +120,7 @@ TEST_F(RunModeTest, ASaverWindowOfAnotherProcessEndsEveryStart) {
 TEST_F(RunModeTest, NoWindowMeansNoMessageAndExitZero) {
   Host().SetCanOpenWindows(false);
   EXPECT_EQ(RunWinMain("/s"), 0);
+  EXPECT_EQ(active, 0);
   EXPECT_TRUE(Host().MessageBoxes().empty());
   EXPECT_FALSE(Host().InExclusiveMode());
   EXPECT_EQ(pt::CursorDisplayCount(), 0);

@@ -91,6 +91,30 @@ TEST_F(SaverWindowTest, EachMessageEitherPassesOnOrClosesOnce) {
   }
 }
 
+// The destruction gives the whole display back, then shows the cursor
+// again, then posts the quit message with 0.
+TEST_F(SaverWindowTest, DestructionReleasesTheDisplayThenShowsTheCursorThenQuits) {
+  HWND window = CreateWindowForTest();
+  ASSERT_EQ(SetUpDisplay(window), 1);
+  pt::ClearCallLog();
+  SaverWndProc(window, WM_KEYDOWN, 'A', 0);
+  const auto& log = pt::CallLog();
+  int lastRelease = -1, cursorShown = -1, quit = -1;
+  for (std::size_t i = 0; i < log.size(); ++i) {
+    const int at = static_cast<int>(i);
+    if (log[i].rfind("Release(", 0) == 0) lastRelease = at;
+    if (log[i].rfind("ShowCursor(1)", 0) == 0 && cursorShown < 0) cursorShown = at;
+    if (log[i].rfind("PostQuitMessage(0)", 0) == 0 && quit < 0) quit = at;
+  }
+  EXPECT_EQ(CountLogEntries("Release("), 4) << "primary, sheet, palette, DirectDraw";
+  EXPECT_EQ(CountLogEntries("ShowCursor(1)"), 1);
+  EXPECT_EQ(CountLogEntries("PostQuitMessage(0)"), 1);
+  EXPECT_GE(lastRelease, 0);
+  EXPECT_LT(lastRelease, cursorShown) << "the display before the cursor";
+  EXPECT_LT(cursorShown, quit) << "the cursor before the quit message";
+  EXPECT_EQ(displayState.directDraw, nullptr);
+}
+
 TEST_F(SaverWindowTest, SetCursorRemovesTheShapeWithoutDefaultProcessing) {
   HWND window = CreateWindowForTest();
   EXPECT_EQ(SaverWndProc(window, WM_SETCURSOR, reinterpret_cast<WPARAM>(window), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)),

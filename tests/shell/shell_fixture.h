@@ -30,8 +30,10 @@ class SaverTest : public ::testing::Test {
 
   static platform::MemoryHost& Host() { return pt::TestHost(); }
 
-  // WinMain as the start-up calls it, with a writable copy of the tail.
-  static int RunWinMain(const std::string& tail) {
+  // WinMain as the start-up calls it, with a writable copy of the tail;
+  // nullptr passes no tail at all.
+  static int RunWinMain(const char* tail) {
+    if (!tail) return WinMain(GetModuleHandleA(nullptr), nullptr, nullptr, SW_SHOWDEFAULT);
     std::string line = tail;
     return WinMain(GetModuleHandleA(nullptr), nullptr, line.data(), SW_SHOWDEFAULT);
   }

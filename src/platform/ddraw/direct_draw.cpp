@@ -205,12 +205,8 @@ HRESULT DirectDraw::CreateSurfaceNow(LPDDSURFACEDESC desc, LPDIRECTDRAWSURFACE* 
   if (desc->dwFlags & DDSD_LPSURFACE) return DDERR_INVALIDPARAMS;
   // Every surface has the display's format; a description may repeat it.
   if ((desc->dwFlags & DDSD_PIXELFORMAT) && !IsEightBitIndexed(desc->ddpfPixelFormat)) return DDERR_INVALIDPARAMS;
-  const int width =
-      desc->dwWidth > static_cast<DWORD>(Surface::kMaxSide) ? Surface::kMaxSide + 1 : static_cast<int>(desc->dwWidth);
-  const int height =
-      desc->dwHeight > static_cast<DWORD>(Surface::kMaxSide) ? Surface::kMaxSide + 1 : static_cast<int>(desc->dwHeight);
   Surface* made = nullptr;
-  if (HRESULT result = Surface::CreateOffscreen(this, width, height, systemMemory, &made); result != DD_OK)
+  if (HRESULT result = Surface::CreateOffscreen(this, desc->dwWidth, desc->dwHeight, systemMemory, &made); result != DD_OK)
     return result;
   if (desc->dwFlags & DDSD_CKSRCBLT) made->SetSourceKey(desc->ddckCKSrcBlt);
   *surface = made;

@@ -74,21 +74,25 @@ HRESULT Surface::CreateChain(DirectDraw* owner, int width, int height, int backB
   return DD_OK;
 }
 
-HRESULT Surface::CreateOffscreen(DirectDraw* owner, int width, int height, bool systemMemory, Surface** surface) {
+HRESULT Surface::CreateOffscreen(DirectDraw* owner, DWORD width, DWORD height, bool systemMemory, Surface** surface) {
   *surface = nullptr;
   const HRESULT outOfMemory = systemMemory ? DDERR_OUTOFMEMORY : DDERR_OUTOFVIDEOMEMORY;
-  if (width > kMaxSide || height > kMaxSide) return outOfMemory;
+  if (!systemMemory && (width > static_cast<DWORD>(kMaxSide) || height > static_cast<DWORD>(kMaxSide))) return outOfMemory;
   // Cards align rows for their blitter; host memory only to whole words.
-  const int pitch = AlignedPitch(width, systemMemory ? 4 : 16);
-  const std::size_t bytes = static_cast<std::size_t>(pitch) * static_cast<std::size_t>(height);
+  // Sizes are worked out in 64 bits and held to the limit before anything
+  // narrower sees them.
+  const std::int64_t alignment = systemMemory ? 4 : 16;
+  const std::int64_t pitch = (std::int64_t{width} + alignment - 1) / alignment * alignment;
+  if (pitch * std::int64_t{height} > kMaxSystemBytes) return outOfMemory;
+  const std::size_t bytes = static_cast<std::size_t>(pitch * std::int64_t{height});
   if (!ReserveMemory(!systemMemory, bytes)) return outOfMemory;
   auto pixels = ZeroedPixels(bytes);
   if (!pixels) {
     ReleaseMemory(!systemMemory, bytes);
     return DDERR_OUTOFMEMORY;
   }
-  auto* made =
-      new Surface(owner, systemMemory ? SurfaceRole::SystemMemory : SurfaceRole::VideoMemory, width, height, pitch);
+  auto* made = new Surface(owner, systemMemory ? SurfaceRole::SystemMemory : SurfaceRole::VideoMemory,
+                           static_cast<int>(width), static_cast<int>(height), static_cast<int>(pitch));
   made->caps_ = DDSCAPS_OFFSCREENPLAIN | (systemMemory ? DDSCAPS_SYSTEMMEMORY : kVideoCaps);
   made->ownPixels_ = std::move(pixels);
   made->pixels_ = made->ownPixels_.get();

@@ -31,16 +31,18 @@ class Palette;
 
 class Surface final : public IDirectDrawSurface {
  public:
-  // The largest width or height the card can hold; bigger asks run out of
-  // memory.
+  // The largest width or height the card holds in its own memory; bigger
+  // asks run out of video memory. Host memory takes surfaces of any sides
+  // whose pixels fit kMaxSystemBytes (and the system memory limit).
   static constexpr int kMaxSide = 16384;
+  static constexpr std::int64_t kMaxSystemBytes = std::int64_t{256} << 20;
 
   // A chain of the primary and backBuffers back buffers at the display
   // mode's size. DD_OK, DDERR_OUTOFVIDEOMEMORY or DDERR_OUTOFMEMORY.
   static HRESULT CreateChain(DirectDraw* owner, int width, int height, int backBuffers, Surface** primary);
   // An off-screen plain surface in video or system memory. DD_OK,
   // DDERR_OUTOFVIDEOMEMORY (video memory) or DDERR_OUTOFMEMORY.
-  static HRESULT CreateOffscreen(DirectDraw* owner, int width, int height, bool systemMemory, Surface** surface);
+  static HRESULT CreateOffscreen(DirectDraw* owner, DWORD width, DWORD height, bool systemMemory, Surface** surface);
 
   // IUnknown
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override;

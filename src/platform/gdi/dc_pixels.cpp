@@ -10,6 +10,7 @@ DcPixels DcPixels::OverDib(Dib& dib) {
   pixels.width_ = dib.width;
   pixels.height_ = dib.height;
   pixels.indexed_ = IsIndexed(dib);
+  pixels.masks_ = dib.masks;
   for (const RGBQUAD& entry : dib.colors) pixels.palette_.push_back(Rgb{entry.rgbRed, entry.rgbGreen, entry.rgbBlue});
   return pixels;
 }
@@ -45,12 +46,12 @@ void DcPixels::Write(int x, int y, std::uint32_t value) {
 
 COLORREF DcPixels::ColorOfValue(std::uint32_t value) const {
   if (indexed_) return value < palette_.size() ? ColorOf(palette_[value]) : RGB(0, 0, 0);
-  return RGB(value >> 16, value >> 8, value);
+  return ColorOfMaskedValue(masks_, value);
 }
 
 std::uint32_t DcPixels::ValueForColor(COLORREF color) const {
   if (indexed_) return static_cast<std::uint32_t>(NearestEntry(palette_, RgbOf(color)));
-  return GetBValue(color) | (std::uint32_t{GetGValue(color)} << 8) | (std::uint32_t{GetRValue(color)} << 16);
+  return MaskedValueForColor(masks_, color);
 }
 
 std::optional<DcPixels> PixelsOfDc(HDC handle) {

@@ -44,6 +44,7 @@ class DcPixels {
   int height_ = 0;
   bool indexed_ = false;
   std::vector<Rgb> palette_;
+  ChannelMasks masks_ = kMasks888;  // a direct-colour target's
 };
 
 // The pixels under a live DC, nullopt for a handle that is not one.

@@ -1,25 +1,36 @@
 #include "gdi/dib.h"
 
+#include <new>
+
 namespace platform::gdi {
 
+// Every size is worked out in 64 bits and held to the pixel limit first, so
+// that rows and pictures always fit an int.
 std::optional<int> DibStride(std::int64_t width, int bitCount) {
-  if (width < 1 || width > kMaxDibDimension) return std::nullopt;
-  if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 24 && bitCount != 32) return std::nullopt;
-  return static_cast<int>((width * bitCount + 31) / 32 * 4);
+  if (width < 1 || width > kMaxDibPixelBytes * 8) return std::nullopt;
+  if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 16 && bitCount != 24 && bitCount != 32) {
+    return std::nullopt;
+  }
+  const std::int64_t stride = (width * bitCount + 31) / 32 * 4;
+  if (stride > kMaxDibPixelBytes) return std::nullopt;
+  return static_cast<int>(stride);
 }
 
 std::optional<Dib> MakeBlankDib(std::int64_t width, std::int64_t height, int bitCount, bool topDown) {
   const auto stride = DibStride(width, bitCount);
-  if (!stride || height < 1 || height > kMaxDibDimension) return std::nullopt;
-  const std::int64_t bytes = std::int64_t{*stride} * height;
-  if (bytes > kMaxDibPixelBytes) return std::nullopt;
+  if (!stride || height < 1 || height > kMaxDibPixelBytes / *stride) return std::nullopt;
   Dib dib;
   dib.width = static_cast<int>(width);
   dib.height = static_cast<int>(height);
   dib.bitCount = bitCount;
   dib.topDown = topDown;
   dib.stride = *stride;
-  dib.bits.assign(static_cast<std::size_t>(bytes), 0);
+  dib.masks = bitCount == 16 ? kMasks555 : kMasks888;
+  try {
+    dib.bits.assign(static_cast<std::size_t>(std::int64_t{*stride} * height), 0);
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
   return dib;
 }
 
@@ -40,6 +51,10 @@ std::uint32_t ReadDibPixel(const Dib& dib, int x, int y) {
       return (row[ux >> 1] >> ((ux & 1) ? 0 : 4)) & 0xFu;
     case 8:
       return row[ux];
+    case 16: {
+      const BYTE* p = row + ux * 2;
+      return p[0] | (std::uint32_t{p[1]} << 8);
+    }
     case 24: {
       const BYTE* p = row + ux * 3;
       return p[0] | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16);
@@ -68,6 +83,12 @@ void WriteDibPixel(Dib& dib, int x, int y, std::uint32_t value) {
     case 8:
       row[ux] = static_cast<BYTE>(value);
       break;
+    case 16: {
+      BYTE* p = row + ux * 2;
+      p[0] = static_cast<BYTE>(value);
+      p[1] = static_cast<BYTE>(value >> 8);
+      break;
+    }
     case 24: {
       BYTE* p = row + ux * 3;
       p[0] = static_cast<BYTE>(value);
@@ -90,6 +111,7 @@ std::optional<Dib> ScaleDib(const Dib& dib, std::int64_t width, std::int64_t hei
   auto scaled = MakeBlankDib(width, height, dib.bitCount, dib.topDown);
   if (!scaled) return std::nullopt;
   scaled->colors = dib.colors;
+  scaled->masks = dib.masks;
   for (int y = 0; y < scaled->height; ++y) {
     const int sy = static_cast<int>(std::int64_t{y} * dib.height / height);
     for (int x = 0; x < scaled->width; ++x) {

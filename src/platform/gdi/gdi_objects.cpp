@@ -75,6 +75,20 @@ DcObject* FindDc(HDC handle) {
 
 void RemoveDc(HDC handle) { Objects().dcs.erase(KeyOf(handle)); }
 
+int CountLiveBitmaps() {
+  int count = 0;
+  for (const auto& [key, bitmap] : Objects().bitmaps) count += bitmap.stock ? 0 : 1;
+  return count;
+}
+
+int CountLiveDcs() { return static_cast<int>(Objects().dcs.size()); }
+
+const char* BitmapKindName(HGDIOBJ handle) {
+  const BitmapObject* bitmap = FindBitmap(handle);
+  if (!bitmap) return "none";
+  return bitmap->stock ? "default bitmap" : "bitmap";
+}
+
 void ClearGdiObjects() {
   Table& table = Objects();
   table.bitmaps.clear();

@@ -35,6 +35,14 @@ HDC AddDc(DcObject dc);
 DcObject* FindDc(HDC handle);  // nullptr when not a live device context
 void RemoveDc(HDC handle);
 
+// How many are alive; the default bitmap is not counted.
+int CountLiveBitmaps();
+int CountLiveDcs();
+
+// What a handle is, for the call log: "default bitmap", "bitmap" or "none"
+// (not a live bitmap).
+const char* BitmapKindName(HGDIOBJ handle);
+
 // Frees every object; handles handed out before stay invalid.
 void ClearGdiObjects();
 

@@ -1,7 +1,8 @@
 // LoadImageA for bitmaps: from the program module's bitmap resources, or
 // with LR_LOADFROMFILE from a bitmap file. Either way the result is a DIB
-// section holding the picture's own depth, colour table and pixel values;
-// without LR_CREATEDIBSECTION it is the same (the layer has no other kind).
+// section holding the picture's own depth, colour table (or channel masks)
+// and pixel values, RLE data decompressed; without LR_CREATEDIBSECTION it is
+// the same (the layer has no other kind).
 #include "gdi/bitmap_parse.h"
 #include "gdi/gdi_objects.h"
 #include "kernel/files_source.h"

@@ -101,6 +101,7 @@ int MemoryHost::ShowMessageBox(std::uint32_t owner, const char* text, const char
   record.style = style;
   record.answer = messageBoxAnswer_;
   boxes_.push_back(record);
+  if (messageBoxHandler_) messageBoxHandler_(boxes_.back());
   return messageBoxAnswer_;
 }
 
@@ -181,6 +182,9 @@ void MemoryHost::PushInput(const InputEvent& event) {
 
 void MemoryHost::SetWaitingHandler(std::function<void()> handler) { waitingHandler_ = std::move(handler); }
 void MemoryHost::SetPollingHandler(std::function<void()> handler) { pollingHandler_ = std::move(handler); }
+void MemoryHost::SetMessageBoxHandler(std::function<void(const MessageBoxRecord&)> handler) {
+  messageBoxHandler_ = std::move(handler);
+}
 
 std::unique_ptr<Host> CreateMemoryHost() { return std::make_unique<MemoryHost>(); }
 

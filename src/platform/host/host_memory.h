@@ -101,6 +101,9 @@ class MemoryHost final : public Host {
   // Runs when PollInput finds no input queued (a program that never waits,
   // rendering in every idle turn, polls); it may push some.
   void SetPollingHandler(std::function<void()> handler);
+  // Runs while a box is shown, before it is answered: what the program has
+  // done by the time the user reads it.
+  void SetMessageBoxHandler(std::function<void(const MessageBoxRecord&)> handler);
 
   // Records.
   const std::vector<WindowRecord>& Windows() const { return windows_; }  // every window opened, in order
@@ -139,6 +142,7 @@ class MemoryHost final : public Host {
   std::deque<InputEvent> input_;
   std::function<void()> waitingHandler_;
   std::function<void()> pollingHandler_;
+  std::function<void(const MessageBoxRecord&)> messageBoxHandler_;
   std::size_t waits_ = 0;
   std::size_t idleWaitsInARow_ = 0;
 

@@ -2,8 +2,8 @@
 // asked of the platform and in which order ("ShowCursor(0)=-1",
 // "DestroyWindow=1", "MessageBoxA=1").
 //
-// Only calls that change or query the state of windows, the cursor, boxes
-// and the generator's seed are logged. The per-message and per-frame calls a
+// Only calls that change or query the state of windows, the cursor, boxes,
+// the generator's seed and memory device contexts are logged. The per-message and per-frame calls a
 // loop makes without bound (PeekMessageA, GetMessageA, TranslateMessage,
 // DispatchMessageA, DefWindowProcA, GetTickCount, rand) are not.
 //

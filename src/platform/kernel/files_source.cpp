@@ -72,10 +72,14 @@ std::unique_ptr<ReadableFile> OpenForReading(const char* path) {
   for (const MemoryFile& file : state.memoryFiles) {
     if (file.path == path) return std::make_unique<MemoryReadableFile>(file.bytes);
   }
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  // Opening a FIFO without a writer, or some devices, would wait in open()
+  // for ever; without blocking, whatever is not a regular file is refused
+  // before anything waits on it.
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return nullptr;
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+  const int flags = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? ::fcntl(fd, F_GETFL) : -1;
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     ::close(fd);
     return nullptr;
   }

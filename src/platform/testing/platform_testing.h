@@ -4,6 +4,7 @@
 
 #include "clock_control.h"
 #include "ddraw_controls.h"
+#include "gdi_objects.h"
 #include "input_injection.h"
 #include "reset_platform.h"
 #include "resources.h"

@@ -189,8 +189,11 @@ class Desktop:
                                 int(m.group(5)), int(m.group(6))))
         return windows
 
-    def boxes(self):
-        return [w for w in self.top_level_windows() if w[1] == BOX_CAPTION]
+    def boxes(self, caption=BOX_CAPTION, besides=()):
+        """Message boxes of that caption: windows of that name, but for those
+        given (the saver's own window has the failure box's caption for its
+        title)."""
+        return [w for w in self.top_level_windows() if w[1] == caption and w[0] not in besides]
 
     def window_info(self, window):
         out = self.tool("xwininfo", "-id", str(window))
@@ -216,17 +219,17 @@ class Desktop:
 
     # --- the program ---------------------------------------------------------
 
-    def start(self, *args, env=None):
-        """Starts the program with the given command line (and environment,
-        by default the desktop's), in its own process group, so that anything
-        it starts (SDL shows message boxes from a child process) is stopped
-        with it."""
+    def start(self, *args, env=None, program=None, cwd=None):
+        """Starts the program (or another build of it) with the given command
+        line (and environment, by default the desktop's), in its own process
+        group, so that anything it starts is stopped with it."""
         index = len(self.started)
         err = open(os.path.join(self.log.name, f"program-{index}.err"), "w+b")
-        process = subprocess.Popen([self.program, *args], env=env or self.env, stdin=subprocess.DEVNULL,
-                                   stdout=subprocess.DEVNULL, stderr=err, start_new_session=True)
+        program = program or self.program
+        process = subprocess.Popen([program, *args], env=env or self.env, stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.DEVNULL, stderr=err, start_new_session=True, cwd=cwd)
         process.err = err
-        process.label = " ".join(["quorvalin", *args])
+        process.label = " ".join([os.path.basename(program), *args])
         self.started.append(process)
         return process
 
@@ -361,6 +364,8 @@ def run(cases, description):
     `desktop_size` or `xvfb_args` attributes on itself."""
     parser = argparse.ArgumentParser(description=description, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--program", help="the Linux program quorvalin")
+    parser.add_argument("--program-without-sheet",
+                        help="the same program built without the sheet among its resources")
     parser.add_argument("--sheet", help="the sprite-sheet bitmap res/quorvalin.bmp")
     parser.add_argument("--case", choices=sorted(cases))
     parser.add_argument("--list", action="store_true", help="print the case names")

@@ -7,7 +7,7 @@ through xdotool), reads the screen back, and stops everything it started by
 its own process ids. Readiness is always polled for with a deadline; the only
 fixed pauses are short settles after input that must *not* end the saver.
 
-    e2e_linux.py --program PATH --sheet res/quorvalin.bmp --case NAME
+    e2e_linux.py --program PATH --program-without-sheet PATH --sheet res/quorvalin.bmp --case NAME
     e2e_linux.py --list
 
 Exit status: 0 passed, 1 failed, 77 skipped (CTest's SKIP_RETURN_CODE).
@@ -17,6 +17,7 @@ import os
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 
 from e2e_desktop import (EXIT_TIMEOUT, FRAME_H, FRAME_W, SAVER_CLASS, SAVER_TITLE, SCREEN_H, SCREEN_W, SETTLE, Failure, Skip,
@@ -281,6 +282,48 @@ def case_no_display(d, args):
             raise Failure(f"{switch} exited with {result.returncode}")
         if switch != ["/p"] and b"no display available" not in result.stderr:
             raise Failure(f"{switch} said nothing on standard error: {result.stderr!r}")
+
+
+def case_sheet_not_a_file(d, args):
+    """Without the sheet compiled in, the saver looks for the file QUORVALIN
+    in its working directory. A FIFO there with no writer, a directory or a
+    device is no bitmap, at once: the set-up failure box comes up (code 6)
+    and, once answered, the saver ends with 0. A real bitmap file there runs
+    the saver, so the cases above did reach the file."""
+    if not args.program_without_sheet:
+        raise Failure("--program-without-sheet is needed")
+    with tempfile.TemporaryDirectory(prefix="quorvalin-e2e-cwd-") as cwd:
+        name = os.path.join(cwd, "QUORVALIN")
+        not_files = (("a FIFO without a writer", lambda: os.mkfifo(name)),
+                     ("a directory", lambda: os.mkdir(name)),
+                     ("a device", lambda: os.symlink("/dev/zero", name)))
+        for label, make in not_files:
+            make()
+            process = d.start("/s", program=args.program_without_sheet, cwd=cwd)
+            try:
+                # The saver's window comes first, then the box it owns.
+                window = d.wait_for_saver_window(process)
+                box = d.wait_for(f"the set-up failure box with {label} named QUORVALIN",
+                                 lambda: d.boxes(SAVER_TITLE, besides=(window,)), process=process)[0]
+                d.expect_running(process, "showing the failure box")
+                d.xdotool("windowfocus", "--sync", str(box[0]))
+                d.xdotool("key", "Return")
+                d.finish(process)
+            except Failure as failure:
+                raise Failure(f"{label}: {failure}")
+            if os.path.isdir(name) and not os.path.islink(name):
+                os.rmdir(name)
+            else:
+                os.remove(name)
+        with open(args.sheet, "rb") as source, open(name, "wb") as target:
+            target.write(source.read())
+        process = d.start("/s", program=args.program_without_sheet, cwd=cwd)
+        window = d.wait_for_saver_window(process)
+        if d.boxes(SAVER_TITLE, besides=(window,)):
+            raise Failure("the saver showed a failure box with the bitmap file in place")
+        d.wait_for_focus(process, window)
+        d.xdotool("key", "a")
+        d.finish(process)
 
 
 CASES = {name[len("case_"):]: fn for name, fn in globals().items() if name.startswith("case_")}

@@ -246,6 +246,43 @@ TEST_F(Creation, OnlyOnePrimaryAtATimeAndOnlyWhereTheCardHasRoom) {
   EXPECT_EQ(directDraw->CreateSurface(&desc, &second, nullptr), DD_OK);
 }
 
+// The card holds no side beyond 16384 in its memory; host memory holds any
+// sides whose pixels fit 256 MiB, and no size wraps round to a small one.
+TEST_F(Creation, LongSidesGoToHostMemory) {
+  SetUpDisplay();
+  SetVideoMemoryBudget(64u << 20);
+  const struct {
+    const char* label;
+    DWORD width, height, caps;
+    HRESULT expected;
+  } cases[] = {
+      {"16384 wide in video memory", 16384, 1, DDSCAPS_OFFSCREENPLAIN, DD_OK},
+      {"16385 wide in video memory", 16385, 1, DDSCAPS_OFFSCREENPLAIN, DDERR_OUTOFVIDEOMEMORY},
+      {"16385 high in video memory", 1, 16385, DDSCAPS_OFFSCREENPLAIN, DDERR_OUTOFVIDEOMEMORY},
+      {"40000 wide in system memory", 40000, 2, DDSCAPS_SYSTEMMEMORY, DD_OK},
+      {"65535 high in system memory", 3, 65535, DDSCAPS_SYSTEMMEMORY, DD_OK},
+      {"65535 square in system memory (4 GiB)", 65535, 65535, DDSCAPS_SYSTEMMEMORY, DDERR_OUTOFMEMORY},
+      {"2^32-1 wide in system memory", 0xFFFFFFFFu, 1, DDSCAPS_SYSTEMMEMORY, DDERR_OUTOFMEMORY},
+      {"2^31 high in system memory", 1, 0x80000000u, DDSCAPS_SYSTEMMEMORY, DDERR_OUTOFMEMORY},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    HRESULT result = E_FAIL;
+    IDirectDrawSurface* surface = MakeSurface(c.width, c.height, c.caps, &result);
+    EXPECT_EQ(result, c.expected);
+    if (!surface) continue;
+    DDSURFACEDESC desc = {};
+    desc.dwSize = sizeof(desc);
+    ASSERT_EQ(surface->GetSurfaceDesc(&desc), DD_OK);
+    EXPECT_EQ(desc.dwWidth, c.width);
+    EXPECT_EQ(desc.dwHeight, c.height);
+    DDBLTFX fx = FillFx(7);
+    EXPECT_EQ(surface->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fx), DD_OK);
+    EXPECT_EQ(SurfaceFrame(surface)->At(static_cast<int>(c.width) - 1, static_cast<int>(c.height) - 1), 7);
+    surface->Release();
+  }
+}
+
 TEST_F(Creation, ReleasingThePrimaryFreesItsWholeChain) {
   CreateDirectDraw();
   TakeExclusiveMode();

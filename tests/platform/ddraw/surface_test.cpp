@@ -58,7 +58,7 @@ TEST_F(Surfaces, OffscreenDescriptionsAreCheckedAsThePlatformChecksThem) {
       {"a back buffer of its own", with([](DDSURFACEDESC& d) { d.ddsCaps.dwCaps |= DDSCAPS_BACKBUFFER; }),
        DDERR_INVALIDPARAMS, DirectDrawSurfaceRole::None},
       {"too wide for the card", OffscreenDesc(1u << 20, 1), DDERR_OUTOFVIDEOMEMORY, DirectDrawSurfaceRole::None},
-      {"too wide for host memory", OffscreenDesc(1u << 20, 1, DDSCAPS_SYSTEMMEMORY), DDERR_OUTOFMEMORY,
+      {"too large for host memory", OffscreenDesc(1u << 20, 1u << 10, DDSCAPS_SYSTEMMEMORY), DDERR_OUTOFMEMORY,
        DirectDrawSurfaceRole::None},
   };
   for (const Case& c : cases) {

@@ -1,6 +1,7 @@
 // Builds bitmap bytes for tests: packed DIBs (as a resource holds them) and
-// bitmap files, of any depth, header size and row order, including ones that
-// are wrong on purpose (every field can be overridden after building).
+// bitmap files, of any depth, header (the 12-byte core header included),
+// compression and row order, including ones that are wrong on purpose (every
+// field can be overridden after building).
 #pragma once
 
 #include <windows.h>
@@ -13,7 +14,7 @@
 namespace bmp_test {
 
 struct BmpLayout {
-  int headerSize = 40;  // 40, 108 or 124 (or anything, to test refusal)
+  int headerSize = 40;  // 12 (core), 40, 108 or 124 (or anything, to test refusal)
   int width = 4;
   int height = 3;
   bool topDown = false;
@@ -23,8 +24,13 @@ struct BmpLayout {
   std::optional<std::uint32_t> colorsUsed;  // biClrUsed; default 0
   std::vector<RGBQUAD> colors;              // written colour table; default: a ramp of 2^bitCount (indexed only)
   std::vector<std::uint32_t> pixels;        // raw values, row-major from the top-left; default: a pattern
+  std::vector<std::uint8_t> rle;            // BI_RLE8 and BI_RLE4: the data written in place of the pixels
+  std::optional<std::uint32_t> imageSize;   // biSizeImage; default: the bytes of the pixels or RLE data
   std::uint32_t gapBeforePixels = 0;        // file only: bytes between the colour table and the pixels
 };
+
+inline bool IsCoreHeader(const BmpLayout& layout) { return layout.headerSize == 12; }
+inline bool IsRle(const BmpLayout& layout) { return layout.compression == BI_RLE8 || layout.compression == BI_RLE4; }
 
 inline std::int64_t Stride(int width, int bitCount) { return (std::int64_t{width} * bitCount + 31) / 32 * 4; }
 
@@ -40,6 +46,7 @@ inline std::vector<RGBQUAD> RampColors(int count) {
 inline std::uint32_t PatternValue(int bitCount, int x, int y) {
   const std::uint32_t v = static_cast<std::uint32_t>(x * 31 + y * 17 + x * y);
   if (bitCount >= 24) return (v * 2654435761u) & (bitCount == 24 ? 0xFFFFFFu : 0xFFFFFFFFu);
+  if (bitCount == 16) return (v * 2654435761u) >> 16;
   return v & ((1u << bitCount) - 1);
 }
 
@@ -64,18 +71,36 @@ inline std::vector<std::uint32_t> PixelsOf(const BmpLayout& layout) {
   return pixels;
 }
 
+inline std::vector<std::uint8_t> PixelBytes(const BmpLayout& layout);
+
+// A core header and its table of RGB triples.
+inline std::vector<std::uint8_t> CoreHeaderAndTable(const BmpLayout& layout) {
+  std::vector<std::uint8_t> out(12, 0);
+  PutU32(out, 0, 12);
+  PutU16(out, 4, static_cast<std::uint32_t>(layout.width));
+  PutU16(out, 6, static_cast<std::uint32_t>(layout.height));
+  PutU16(out, 8, 1);
+  PutU16(out, 10, static_cast<std::uint32_t>(layout.bitCount));
+  for (const RGBQUAD& c : ColorsOf(layout)) {
+    out.push_back(c.rgbBlue);
+    out.push_back(c.rgbGreen);
+    out.push_back(c.rgbRed);
+  }
+  return out;
+}
+
 // Header, masks (40-byte BI_BITFIELDS only), colour table and pixels.
 inline std::vector<std::uint8_t> PackedHeaderAndTable(const BmpLayout& layout) {
+  if (IsCoreHeader(layout)) return CoreHeaderAndTable(layout);
   const std::size_t headerSize = static_cast<std::size_t>(layout.headerSize < 16 ? 40 : layout.headerSize);
   std::vector<std::uint8_t> out(headerSize, 0);
-  const std::int64_t stride = Stride(layout.width, layout.bitCount);
   PutU32(out, 0, static_cast<std::uint32_t>(layout.headerSize));
   PutU32(out, 4, static_cast<std::uint32_t>(layout.width));
   PutU32(out, 8, static_cast<std::uint32_t>(layout.topDown ? -layout.height : layout.height));
   PutU16(out, 12, 1);
   PutU16(out, 14, static_cast<std::uint32_t>(layout.bitCount));
   PutU32(out, 16, layout.compression);
-  PutU32(out, 20, static_cast<std::uint32_t>(stride * layout.height));
+  PutU32(out, 20, layout.imageSize.value_or(static_cast<std::uint32_t>(PixelBytes(layout).size())));
   PutU32(out, 24, 3779);
   PutU32(out, 28, 3779);
   PutU32(out, 32, layout.colorsUsed.value_or(0));
@@ -97,6 +122,7 @@ inline std::vector<std::uint8_t> PackedHeaderAndTable(const BmpLayout& layout) {
 }
 
 inline std::vector<std::uint8_t> PixelBytes(const BmpLayout& layout) {
+  if (IsRle(layout)) return layout.rle;
   const std::int64_t stride = Stride(layout.width, layout.bitCount);
   std::vector<std::uint8_t> out(static_cast<std::size_t>(stride * layout.height), 0);
   const auto pixels = PixelsOf(layout);
@@ -109,6 +135,7 @@ inline std::vector<std::uint8_t> PixelBytes(const BmpLayout& layout) {
         case 1: row[x / 8] |= static_cast<std::uint8_t>((v & 1) << (7 - x % 8)); break;
         case 4: row[x / 2] |= static_cast<std::uint8_t>((v & 0xF) << (x % 2 ? 0 : 4)); break;
         case 8: row[x] = static_cast<std::uint8_t>(v); break;
+        case 16: for (int i = 0; i < 2; ++i) row[x * 2 + i] = static_cast<std::uint8_t>(v >> (8 * i)); break;
         case 24: for (int i = 0; i < 3; ++i) row[x * 3 + i] = static_cast<std::uint8_t>(v >> (8 * i)); break;
         case 32: for (int i = 0; i < 4; ++i) row[x * 4 + i] = static_cast<std::uint8_t>(v >> (8 * i)); break;
         default: break;

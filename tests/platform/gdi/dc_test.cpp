@@ -2,8 +2,12 @@
 // deleted when, and that bad or stale handles fail instead of reaching
 // anything.
 #include "gdi_test_support.h"
+#include "gdi_objects.h"
+#include "kernel/call_log.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -132,6 +136,49 @@ TEST_F(DeviceContexts, ResetFreesEverythingAndOldHandlesStayInvalid) {
   HDC fresh = CreateCompatibleDC(nullptr);
   EXPECT_NE(fresh, dc);
   EXPECT_EQ(GetPixel(fresh, 0, 0), RGB(0, 0, 0));  // a fresh default bitmap, black
+}
+
+// What tests count to find a leak: every bitmap and DC until it is given
+// back, the memory DCs' shared default bitmap never.
+TEST_F(DeviceContexts, LiveBitmapsAndDcsAreCountedUntilGivenBack) {
+  namespace pt = platform::testing;
+  EXPECT_EQ(pt::LiveBitmaps(), 0);
+  EXPECT_EQ(pt::LiveDeviceContexts(), 0);
+  HBITMAP bitmap = LoadAsResource({});
+  HDC dc = CreateCompatibleDC(nullptr);
+  EXPECT_EQ(pt::LiveBitmaps(), 1) << "the DC's default bitmap is not the program's";
+  EXPECT_EQ(pt::LiveDeviceContexts(), 1);
+  HGDIOBJ previous = SelectObject(dc, bitmap);
+  gdi_test::Surface surface(4, 4, gdi_test::DistinctPalette());
+  EXPECT_EQ(pt::LiveDeviceContexts(), 2) << "a DC over surface pixels too";
+  SelectObject(dc, previous);
+  DeleteDC(dc);
+  EXPECT_EQ(pt::LiveDeviceContexts(), 1);
+  DeleteObject(bitmap);
+  EXPECT_EQ(pt::LiveBitmaps(), 0);
+}
+
+TEST_F(DeviceContexts, SelectAndDeleteAreLoggedWithWhatTheyHold) {
+  platform::SetCallLogEnabled(true);
+  platform::ClearCallLog();
+  HBITMAP bitmap = LoadAsResource({});
+  HDC kept = CreateCompatibleDC(nullptr);
+  HGDIOBJ previous = SelectObject(kept, bitmap);
+  SelectObject(kept, previous);
+  DeleteDC(kept);
+  HDC left = CreateCompatibleDC(nullptr);
+  SelectObject(left, bitmap);
+  DeleteDC(left);
+  DeleteDC(left);
+  SelectObject(left, bitmap);
+  const std::vector<std::string> expected = {
+      "SelectObject(bitmap)=default bitmap", "SelectObject(default bitmap)=bitmap", "DeleteDC(default bitmap)=1",
+      "SelectObject(bitmap)=default bitmap", "DeleteDC(bitmap)=1", "DeleteDC(none)=0",
+      "SelectObject(bitmap)=none",
+  };
+  EXPECT_EQ(platform::CallLogEntries(), expected);
+  platform::SetCallLogEnabled(false);
+  DeleteObject(bitmap);
 }
 
 }  // namespace

@@ -77,7 +77,7 @@ TEST_F(LoadImage, NoSuchBitmapGivesNothing) {
       {"no name", self, nullptr, IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION},
       {"negative width", self, "QUORVALIN", IMAGE_BITMAP, -4, 0, LR_CREATEDIBSECTION},
       {"negative height", self, "QUORVALIN", IMAGE_BITMAP, 0, -3, LR_CREATEDIBSECTION},
-      {"scaled beyond the limit", self, "QUORVALIN", IMAGE_BITMAP, 32769, 1, LR_CREATEDIBSECTION},
+      {"scaled beyond what GDI holds", self, "QUORVALIN", IMAGE_BITMAP, 100000, 100000, LR_CREATEDIBSECTION},
       {"file of another name", nullptr, "QUORVALIN.BMP", IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION},
       {"file by number", nullptr, MAKEINTRESOURCEA(5), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE},
   };

@@ -2,6 +2,10 @@
 // DirectDraw hands out.
 #include "gdi_test_support.h"
 
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
 namespace {
 
 using bmp_test::BmpLayout;
@@ -17,6 +21,52 @@ TEST_F(Pixels, GetPixelGivesTheTrueColour) {
     BmpLayout layout;
     layout.bitCount = bits;
     gdi_test::ExpectColorsOf(layout, LoadAsResource(layout));
+  }
+}
+
+// A 16-bit or masked 32-bit bitmap shows each value through its masks, and
+// a colour set takes the value nearest it that the masks can hold.
+TEST_F(Pixels, DirectColourBitmapsShowTheirChannelsThroughTheirMasks) {
+  const struct {
+    const char* label;
+    int bits;
+    std::uint32_t compression;
+    std::uint32_t masks[3];
+    std::uint32_t value;
+    COLORREF shown;
+    COLORREF set;
+    std::uint32_t stored;
+  } cases[] = {
+      {"16 bits, 5-5-5", 16, BI_RGB, {}, 0x3DEF, RGB(123, 123, 123), RGB(255, 8, 0), 0x7C20},
+      {"16 bits, 5-6-5", 16, BI_BITFIELDS, {0xF800u, 0x07E0u, 0x001Fu}, 0x0821, RGB(8, 4, 8), RGB(0, 4, 255), 0x003F},
+      {"32 bits, blue high", 32, BI_BITFIELDS, {0x000000FFu, 0x0000FF00u, 0x00FF0000u}, 0x00123456,
+       RGB(0x56, 0x34, 0x12), RGB(1, 2, 3), 0x00030201},
+      {"32 bits, 10 bits a channel", 32, BI_BITFIELDS, {0x3FF00000u, 0x000FFC00u, 0x000003FFu}, 0x3FF003FF,
+       RGB(255, 0, 255), RGB(0, 255, 0), 0x000FFC00},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    BmpLayout layout;
+    layout.bitCount = c.bits;
+    layout.compression = c.compression;
+    std::copy(std::begin(c.masks), std::end(c.masks), layout.masks);
+    layout.width = 2;
+    layout.height = 1;
+    layout.pixels = {c.value, 0};
+    HBITMAP bitmap = LoadAsResource(layout);
+    ASSERT_NE(bitmap, nullptr);
+    HDC dc = DcWith(bitmap);
+    EXPECT_EQ(GetPixel(dc, 0, 0), c.shown);
+    const COLORREF setShows = SetPixel(dc, 1, 0, c.set);
+    EXPECT_EQ(setShows, GetPixel(dc, 1, 0)) << "the colour the value shows";
+    BITMAP info{};
+    GetObjectA(bitmap, sizeof info, &info);
+    EXPECT_EQ(info.bmBitsPixel, c.bits);
+    std::uint32_t stored = 0;
+    std::memcpy(&stored, static_cast<const BYTE*>(info.bmBits) + c.bits / 8, static_cast<std::size_t>(c.bits / 8));
+    EXPECT_EQ(stored, c.stored);
+    DeleteDC(dc);
+    DeleteObject(bitmap);
   }
 }
 

@@ -107,6 +107,39 @@ TEST_F(StretchBltTest, DirectColourSourcesIntoAnIndexedSurface) {
   }
 }
 
+// A 16-bit source arrives by the colours its masks give: a surface entry
+// that shows exactly the widened colour is the one taken.
+TEST_F(StretchBltTest, SixteenBitSourcesIntoAnIndexedSurface) {
+  std::array<PALETTEENTRY, 256> palette{};
+  for (auto& e : palette) e = {255, 255, 255, 0};
+  palette[0] = {0, 0, 0, 0};
+  palette[1] = {123, 123, 123, 0};  // 5-5-5 0x3DEF
+  palette[2] = {8, 4, 8, 0};        // 5-6-5 0x0821
+  palette[3] = {0, 130, 0, 0};      // 5-6-5 0x0400
+  palette[4] = {120, 120, 120, 0};  // near 0x3DEF, not it
+  for (const bool sixFiveSix : {false, true}) {
+    SCOPED_TRACE(sixFiveSix ? "5-6-5" : "5-5-5");
+    BmpLayout layout;
+    layout.bitCount = 16;
+    layout.width = 3;
+    layout.height = 1;
+    if (sixFiveSix) {
+      layout.compression = BI_BITFIELDS;
+      layout.masks[0] = 0xF800;
+      layout.masks[1] = 0x07E0;
+      layout.masks[2] = 0x001F;
+      layout.pixels = {0x0821, 0x0400, 0x0000};
+    } else {
+      layout.pixels = {0x3DEF, 0xBDEF, 0x0000};  // the top bit does not count
+    }
+    HDC source = DcWith(LoadAsResource(layout));
+    Surface surface(3, 1, palette);
+    ASSERT_TRUE(StretchBlt(surface.dc, 0, 0, 3, 1, source, 0, 0, 3, 1, SRCCOPY));
+    const std::vector<BYTE> expected = sixFiveSix ? std::vector<BYTE>{2, 3, 0} : std::vector<BYTE>{1, 1, 0};
+    EXPECT_EQ(surface.bits, expected);
+  }
+}
+
 TEST_F(StretchBltTest, LowDepthSourcesThroughTheirColourTables) {
   const auto palette = gdi_test::DistinctPalette();
   for (const int bits : {1, 4}) {

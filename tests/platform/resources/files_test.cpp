@@ -2,8 +2,11 @@
 // record of what was opened.
 #include "reset.h"
 #include "resources.h"
+#include "support/fifo_without_writer.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <windows.h>
 
@@ -75,6 +78,28 @@ TEST_F(Files, WhatCannotBeOpened) {
     EXPECT_EQ(_lopen(c.path.c_str(), c.mode), HFILE_ERROR);
   }
   EXPECT_EQ(_lopen(nullptr, OF_READ), HFILE_ERROR);
+}
+
+// Only regular files open: anything else is refused at once, without
+// waiting on it, so a loader finds no bitmap there.
+TEST_F(Files, WhatIsNoRegularFileIsRefusedWithoutWaiting) {
+  const std::string fifo = (dir_ / "QUORVALIN").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const auto opened = saver_test::CallOnFifoWithoutAWriter(fifo, [&] { return _lopen(fifo.c_str(), OF_READ); });
+  EXPECT_FALSE(opened.neededAWriter) << "_lopen waited for a writer";
+  EXPECT_EQ(opened.result, HFILE_ERROR);
+  const auto loaded = saver_test::CallOnFifoWithoutAWriter(fifo, [&] {
+    return LoadImageA(nullptr, fifo.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION);
+  });
+  EXPECT_FALSE(loaded.neededAWriter) << "LoadImageA waited for a writer";
+  EXPECT_EQ(loaded.result, nullptr);
+
+  const std::string link = (dir_ / "link-to-a-device").string();
+  ASSERT_EQ(::symlink("/dev/zero", link.c_str()), 0);
+  for (const std::string& device : {std::string("/dev/null"), std::string("/dev/zero"), link}) {
+    SCOPED_TRACE(device);
+    EXPECT_EQ(_lopen(device.c_str(), OF_READ), HFILE_ERROR);
+  }
 }
 
 TEST_F(Files, ClosedAndMadeUpHandlesFail) {

@@ -1,6 +1,9 @@
 // MessageBoxA: the host's modal box with its owner, text, caption and style.
 #include "window_test_support.h"
 
+#include <string>
+#include <vector>
+
 namespace {
 
 using platform::testing::TestHost;
@@ -44,6 +47,19 @@ TEST_F(MessageBoxTest, NothingElseRunsWhileTheBoxIsShown) {
   MessageBoxA(nullptr, "text", "caption", MB_OK);
   EXPECT_TRUE(user_test::TheRecorder().delivered.empty());
   EXPECT_EQ(TestHost().PendingInput(), 2u) << "the input waits for the program's next look at its queue";
+}
+
+TEST_F(MessageBoxTest, TheHandlerSeesTheBoxBeforeItIsAnswered) {
+  std::vector<std::string> seen;
+  std::size_t recordedWhileShown = 0;
+  TestHost().SetMessageBoxHandler([&](const platform::MemoryHost::MessageBoxRecord& box) {
+    seen.push_back(box.caption + ": " + box.text);
+    recordedWhileShown = TestHost().MessageBoxes().size();
+  });
+  MessageBoxA(nullptr, "first", "one", MB_OK);
+  MessageBoxA(nullptr, "second", "two", MB_OK);
+  EXPECT_EQ(seen, (std::vector<std::string>{"one: first", "two: second"}));
+  EXPECT_EQ(recordedWhileShown, 2u);
 }
 
 }  // namespace

@@ -19,7 +19,10 @@
 #define LR_LOADFROMFILE 0x00000010
 #define LR_CREATEDIBSECTION 0x00002000
 
+// The compressions a bitmap's header names.
 #define BI_RGB 0L
+#define BI_RLE8 1L
+#define BI_RLE4 2L
 #define BI_BITFIELDS 3L
 
 #pragma pack(push, 1)
