@@ -23,6 +23,13 @@ bool CellDiffers(const std::uint8_t* a, const std::uint8_t* b, int count) {
 
 }  // namespace
 
+void FrameDamage::StartFromBlank(int width, int height, const PALETTEENTRY* palette) {
+  width_ = width;
+  height_ = height;
+  previous_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+  for (int i = 0; i < 256; ++i) colours_[i] = Colour(palette[i]);
+}
+
 const std::vector<FrameRect>& FrameDamage::Changed(const std::uint8_t* indices, int width, int height, int pitch,
                                                    const PALETTEENTRY* palette) {
   changed_.clear();

@@ -30,6 +30,9 @@ class FrameDamage {
                                         const PALETTEENTRY* palette);
   // The next frame counts as wholly new (what was shown is gone).
   void Forget() { width_ = 0; }
+  // As if a frame of width x height all of index 0 had been given with this
+  // palette (a window showing only its background of that colour).
+  void StartFromBlank(int width, int height, const PALETTEENTRY* palette);
   // The frame given last, rows width bytes apart; null before the first.
   const std::uint8_t* Last() const { return previous_.empty() ? nullptr : previous_.data(); }
 

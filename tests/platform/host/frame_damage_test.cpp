@@ -71,5 +71,17 @@ TEST(FrameDamage, ANewPaletteSizeOrForgettingMakesItAllNew) {
             (std::vector<FrameRect>{{0, 0, 32, kHeight}}));
 }
 
+TEST(FrameDamage, FromABlankStartOnlyWhatIsNotIndexZeroIsNew) {
+  FrameDamage damage;
+  Frame frame;
+  damage.StartFromBlank(kWidth, kHeight, frame.palette);
+  EXPECT_TRUE(frame.ChangedIn(damage).empty()) << "a frame of index 0 is what was there";
+  frame.Set(30, 20, 5);
+  EXPECT_EQ(frame.ChangedIn(damage), (std::vector<FrameRect>{{24, 16, 8, 8}}));
+  damage.StartFromBlank(kWidth, kHeight, frame.palette);
+  frame.palette[0].peRed = 9;
+  EXPECT_EQ(frame.ChangedIn(damage).size(), 1u) << "another colour 0 changes everything";
+}
+
 }  // namespace
 }  // namespace platform::desktop

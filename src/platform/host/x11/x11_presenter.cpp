@@ -146,7 +146,14 @@ void X11Presenter::Present(const std::uint8_t* indices, int pitch, const PALETTE
   pool_->used = 0;
   pool_->pending = false;
   SetColours(palette);
-  const bool whole = !shown_;
+  bool whole = !shown_;
+  if (whole && (colours_[0] & 0xFFFFFFu & (visual_->red_mask | visual_->green_mask | visual_->blue_mask)) == 0) {
+    // The window shows its black background where nothing was drawn yet,
+    // which is what a frame of colour 0 looks like when that is black: only
+    // the rest needs sending.
+    damage_.StartFromBlank(frameWidth_, frameHeight_, palette);
+    whole = false;
+  }
   const auto& changed = damage_.Changed(indices, frameWidth_, frameHeight_, pitch, palette);
   if (whole || (changed.size() == 1 && changed.front().width == frameWidth_ &&
                 changed.front().height == frameHeight_)) {
