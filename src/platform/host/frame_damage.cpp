@@ -10,17 +10,6 @@ std::uint32_t Colour(const PALETTEENTRY& entry) {
   return std::uint32_t{entry.peRed} | std::uint32_t{entry.peGreen} << 8 | std::uint32_t{entry.peBlue} << 16;
 }
 
-// Whether the cell's bytes of two rows differ.
-bool CellDiffers(const std::uint8_t* a, const std::uint8_t* b, int count) {
-  if (count == 8) {
-    std::uint64_t x, y;
-    std::memcpy(&x, a, 8);
-    std::memcpy(&y, b, 8);
-    return x != y;
-  }
-  return std::memcmp(a, b, static_cast<std::size_t>(count)) != 0;
-}
-
 }  // namespace
 
 void FrameDamage::StartFromBlank(int width, int height, const PALETTEENTRY* palette) {
@@ -49,32 +38,43 @@ const std::vector<FrameRect>& FrameDamage::Changed(const std::uint8_t* indices, 
     changed_.push_back({0, 0, width, height});
     return changed_;
   }
+  static_assert(kCellColumns == 8, "a cell is compared as one 64-bit word");
   const int cells = (width + kCellColumns - 1) / kCellColumns;
+  const int wholeCells = width / kCellColumns;
   changedCells_.resize(static_cast<std::size_t>(cells));
+  std::uint8_t* marks = changedCells_.data();
   for (int top = 0; top < height; top += kBandRows) {
     const int bottom = std::min(height, top + kBandRows);
-    std::fill(changedCells_.begin(), changedCells_.end(), false);
-    bool any = false;
+    std::fill(changedCells_.begin(), changedCells_.end(), std::uint8_t{0});
     for (int y = top; y < bottom; ++y) {
       const std::uint8_t* row = indices + std::size_t(pitch) * y;
       std::uint8_t* kept = &previous_[stride * y];
-      for (int cell = 0; cell < cells; ++cell) {
-        const int x = cell * kCellColumns;
-        const int count = std::min(kCellColumns, width - x);
-        if (!CellDiffers(row + x, kept + x, count)) continue;
-        std::memcpy(kept + x, row + x, static_cast<std::size_t>(count));
-        changedCells_[static_cast<std::size_t>(cell)] = true;
-        any = true;
+      for (int cell = 0; cell < wholeCells; ++cell) {
+        std::uint64_t now, before;
+        std::memcpy(&now, row + 8 * cell, 8);
+        std::memcpy(&before, kept + 8 * cell, 8);
+        if (now == before) continue;
+        std::memcpy(kept + 8 * cell, &now, 8);
+        marks[cell] = 1;
+      }
+      if (wholeCells < cells) {
+        const int x = wholeCells * kCellColumns;
+        const int count = width - x;
+        if (std::memcmp(row + x, kept + x, static_cast<std::size_t>(count)) != 0) {
+          std::memcpy(kept + x, row + x, static_cast<std::size_t>(count));
+          marks[wholeCells] = 1;
+        }
       }
     }
+    const bool any = std::find(changedCells_.begin(), changedCells_.end(), std::uint8_t{1}) != changedCells_.end();
     if (!any) continue;
     for (int cell = 0; cell < cells;) {
-      if (!changedCells_[static_cast<std::size_t>(cell)]) {
+      if (!marks[cell]) {
         ++cell;
         continue;
       }
       const int first = cell;
-      while (cell < cells && changedCells_[static_cast<std::size_t>(cell)]) ++cell;
+      while (cell < cells && marks[cell]) ++cell;
       const int left = first * kCellColumns;
       const int right = std::min(width, cell * kCellColumns);
       changed_.push_back({left, top, right - left, bottom - top});

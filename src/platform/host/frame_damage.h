@@ -42,7 +42,7 @@ class FrameDamage {
   std::vector<std::uint8_t> previous_;
   std::uint32_t colours_[256] = {};
   std::vector<FrameRect> changed_;
-  std::vector<bool> changedCells_;
+  std::vector<std::uint8_t> changedCells_;  // of the band being looked at
 };
 
 }  // namespace platform::desktop
