@@ -315,8 +315,9 @@ def measure(build, sizes=None, rounds=3, settle=1.0, window=5.0, watch_ms=800, h
     }
 
 
-def fmt(value, spec, missing="n/a"):
-    return missing if value is None else format(value, spec)
+def fmt(value, layout, missing="n/a"):
+    """value written with the format layout, or missing when there is none."""
+    return missing if value is None else format(value, layout)
 
 
 def print_table(result, out=print):
