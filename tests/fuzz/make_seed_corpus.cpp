@@ -16,31 +16,12 @@ namespace {
 
 using bmp_test::BitmapFile;
 using bmp_test::BmpLayout;
+using bmp_test::MaskedLayout;
+using bmp_test::RleLayout;
 
 void Write(const std::string& dir, const std::string& name, const std::vector<std::uint8_t>& bytes) {
   std::ofstream(dir + "/" + name, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-BmpLayout Rle(std::uint32_t compression, int width, int height, std::vector<std::uint8_t> data) {
-  BmpLayout layout;
-  layout.compression = compression;
-  layout.bitCount = compression == BI_RLE8 ? 8 : 4;
-  layout.width = width;
-  layout.height = height;
-  layout.rle = std::move(data);
-  return layout;
-}
-
-BmpLayout Masked(int bits, std::uint32_t red, std::uint32_t green, std::uint32_t blue, int header = 40) {
-  BmpLayout layout;
-  layout.bitCount = bits;
-  layout.headerSize = header;
-  layout.compression = BI_BITFIELDS;
-  layout.masks[0] = red;
-  layout.masks[1] = green;
-  layout.masks[2] = blue;
-  return layout;
 }
 
 void WriteValid(const std::string& dir) {
@@ -68,12 +49,12 @@ void WriteValid(const std::string& dir) {
   bitfields.bitCount = 32;
   bitfields.compression = BI_BITFIELDS;
   Write(dir, "valid-32bit-bitfields.bmp", BitmapFile(bitfields));
-  Write(dir, "valid-32bit-bitfields-blue-high.bmp", BitmapFile(Masked(32, 0x000000FFu, 0x0000FF00u, 0x00FF0000u)));
-  Write(dir, "valid-32bit-bitfields-10bit.bmp", BitmapFile(Masked(32, 0x3FF00000u, 0x000FFC00u, 0x000003FFu)));
-  Write(dir, "valid-16bit-bitfields-565.bmp", BitmapFile(Masked(16, 0xF800u, 0x07E0u, 0x001Fu)));
-  Write(dir, "valid-16bit-bitfields-555.bmp", BitmapFile(Masked(16, 0x7C00u, 0x03E0u, 0x001Fu)));
-  Write(dir, "valid-16bit-bitfields-565-header124.bmp", BitmapFile(Masked(16, 0xF800u, 0x07E0u, 0x001Fu, 124)));
-  Write(dir, "valid-16bit-bitfields-444-blue-high.bmp", BitmapFile(Masked(16, 0x000Fu, 0x00F0u, 0x0F00u)));
+  Write(dir, "valid-32bit-bitfields-blue-high.bmp", BitmapFile(MaskedLayout(32, 0x000000FFu, 0x0000FF00u, 0x00FF0000u)));
+  Write(dir, "valid-32bit-bitfields-10bit.bmp", BitmapFile(MaskedLayout(32, 0x3FF00000u, 0x000FFC00u, 0x000003FFu)));
+  Write(dir, "valid-16bit-bitfields-565.bmp", BitmapFile(MaskedLayout(16, 0xF800u, 0x07E0u, 0x001Fu)));
+  Write(dir, "valid-16bit-bitfields-555.bmp", BitmapFile(MaskedLayout(16, 0x7C00u, 0x03E0u, 0x001Fu)));
+  Write(dir, "valid-16bit-bitfields-565-header124.bmp", BitmapFile(MaskedLayout(16, 0xF800u, 0x07E0u, 0x001Fu, 124)));
+  Write(dir, "valid-16bit-bitfields-444-blue-high.bmp", BitmapFile(MaskedLayout(16, 0x000Fu, 0x00F0u, 0x0F00u)));
 
   BmpLayout sixteen;
   sixteen.colors = bmp_test::RampColors(16);
@@ -95,14 +76,14 @@ void WriteValid(const std::string& dir) {
   // Every RLE code: runs, absolute runs with and without their pad, a delta,
   // ends of line and of bitmap.
   Write(dir, "valid-rle8.bmp",
-        BitmapFile(Rle(BI_RLE8, 6, 4, {3, 1, 0, 3, 2, 3, 4, 0, 0, 0, 2, 5, 0, 2, 1, 1, 0, 4, 6, 7, 8, 9, 0, 0, 1, 10, 0, 1})));
+        BitmapFile(RleLayout(BI_RLE8, 6, 4, {3, 1, 0, 3, 2, 3, 4, 0, 0, 0, 2, 5, 0, 2, 1, 1, 0, 4, 6, 7, 8, 9, 0, 0, 1, 10, 0, 1})));
   Write(dir, "valid-rle4.bmp",
-        BitmapFile(Rle(BI_RLE4, 7, 3, {5, 0x12, 0, 0, 0, 5, 0x34, 0x56, 0x70, 0, 0, 2, 1, 1, 2, 0xAB, 0, 1})));
+        BitmapFile(RleLayout(BI_RLE4, 7, 3, {5, 0x12, 0, 0, 0, 5, 0x34, 0x56, 0x70, 0, 0, 2, 1, 1, 2, 0xAB, 0, 1})));
   // Runs and moves that leave the picture at its right edge and its top.
   Write(dir, "valid-rle8-cut-at-the-edges.bmp",
-        BitmapFile(Rle(BI_RLE8, 6, 3, {10, 1, 0, 0, 0, 8, 1, 2, 3, 4, 5, 6, 7, 8, 0, 2, 100, 0, 2, 9, 0, 0, 0, 2, 0, 9, 3, 3, 0, 1})));
+        BitmapFile(RleLayout(BI_RLE8, 6, 3, {10, 1, 0, 0, 0, 8, 1, 2, 3, 4, 5, 6, 7, 8, 0, 2, 100, 0, 2, 9, 0, 0, 0, 2, 0, 9, 3, 3, 0, 1})));
   // The data ends before its end of bitmap, inside an absolute run.
-  Write(dir, "valid-rle8-data-ends-early.bmp", BitmapFile(Rle(BI_RLE8, 6, 2, {3, 2, 0, 0, 0, 5, 1, 2})));
+  Write(dir, "valid-rle8-data-ends-early.bmp", BitmapFile(RleLayout(BI_RLE8, 6, 2, {3, 2, 0, 0, 0, 5, 1, 2})));
 
   // Sides beyond 32768, where the pixels are few.
   BmpLayout wide;
@@ -130,19 +111,19 @@ void WriteRefused(const std::string& dir) {
   Write(dir, "refused-offset.bmp", offset);
 
   const std::vector<std::uint8_t> stream = {3, 1, 0, 0, 2, 2, 0, 1};
-  BmpLayout topDown = Rle(BI_RLE8, 6, 2, stream);
+  BmpLayout topDown = RleLayout(BI_RLE8, 6, 2, stream);
   topDown.topDown = true;
   Write(dir, "refused-rle8-topdown.bmp", BitmapFile(topDown));
-  BmpLayout noSize = Rle(BI_RLE8, 6, 2, stream);
+  BmpLayout noSize = RleLayout(BI_RLE8, 6, 2, stream);
   noSize.imageSize = 0;
   Write(dir, "refused-rle8-no-size.bmp", BitmapFile(noSize));
-  BmpLayout pastEnd = Rle(BI_RLE8, 6, 2, stream);
+  BmpLayout pastEnd = RleLayout(BI_RLE8, 6, 2, stream);
   pastEnd.imageSize = static_cast<std::uint32_t>(stream.size() + 4);
   Write(dir, "refused-rle8-size-past-the-end.bmp", BitmapFile(pastEnd));
-  BmpLayout wrongDepth = Rle(BI_RLE4, 6, 2, stream);
+  BmpLayout wrongDepth = RleLayout(BI_RLE4, 6, 2, stream);
   wrongDepth.bitCount = 8;
   Write(dir, "refused-rle4-at-8-bits.bmp", BitmapFile(wrongDepth));
-  Write(dir, "refused-16bit-masks-overlap.bmp", BitmapFile(Masked(16, 0x7C00u, 0x07E0u, 0x001Fu)));
+  Write(dir, "refused-16bit-masks-overlap.bmp", BitmapFile(MaskedLayout(16, 0x7C00u, 0x07E0u, 0x001Fu)));
   BmpLayout core16;
   core16.headerSize = 12;
   core16.bitCount = 16;

@@ -221,14 +221,7 @@ TEST(BitmapParse, MalformedHeadersAreRefused) {
   bitfields24.bitCount = 24;
   bitfields24.compression = BI_BITFIELDS;
   auto masked = [](int bits, std::uint32_t red, std::uint32_t green, std::uint32_t blue, int header = 40) {
-    BmpLayout layout;
-    layout.bitCount = bits;
-    layout.headerSize = header;
-    layout.compression = BI_BITFIELDS;
-    layout.masks[0] = red;
-    layout.masks[1] = green;
-    layout.masks[2] = blue;
-    return BitmapFile(layout);
+    return BitmapFile(bmp_test::MaskedLayout(bits, red, green, blue, header));
   };
   BmpLayout core;
   core.headerSize = 12;

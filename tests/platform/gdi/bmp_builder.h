@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace bmp_test {
@@ -28,6 +29,30 @@ struct BmpLayout {
   std::optional<std::uint32_t> imageSize;   // biSizeImage; default: the bytes of the pixels or RLE data
   std::uint32_t gapBeforePixels = 0;        // file only: bytes between the colour table and the pixels
 };
+
+// A file of run-length encoded pixels: BI_RLE8 at 8 bits, BI_RLE4 at 4.
+inline BmpLayout RleLayout(std::uint32_t compression, int width, int height, std::vector<std::uint8_t> data) {
+  BmpLayout layout;
+  layout.compression = compression;
+  layout.bitCount = compression == BI_RLE8 ? 8 : 4;
+  layout.width = width;
+  layout.height = height;
+  layout.rle = std::move(data);
+  return layout;
+}
+
+// A BI_BITFIELDS file with these channel masks.
+inline BmpLayout MaskedLayout(int bits, std::uint32_t red, std::uint32_t green, std::uint32_t blue,
+                              int header = 40) {
+  BmpLayout layout;
+  layout.bitCount = bits;
+  layout.headerSize = header;
+  layout.compression = BI_BITFIELDS;
+  layout.masks[0] = red;
+  layout.masks[1] = green;
+  layout.masks[2] = blue;
+  return layout;
+}
 
 inline bool IsCoreHeader(const BmpLayout& layout) { return layout.headerSize == 12; }
 inline bool IsRle(const BmpLayout& layout) { return layout.compression == BI_RLE8 || layout.compression == BI_RLE4; }

@@ -128,25 +128,14 @@ class IndependentDecoder : public gdi_test::GdiTest {
 };
 
 BmpLayout Masked(int bits, std::uint32_t red, std::uint32_t green, std::uint32_t blue, int header = 40) {
-  BmpLayout layout;
-  layout.bitCount = bits;
-  layout.headerSize = header;
-  layout.compression = BI_BITFIELDS;
-  layout.masks[0] = red;
-  layout.masks[1] = green;
-  layout.masks[2] = blue;
+  BmpLayout layout = bmp_test::MaskedLayout(bits, red, green, blue, header);
   layout.width = 23;
   layout.height = 7;
   return layout;
 }
 
 BmpLayout Rle(std::uint32_t compression, int width, int height, std::vector<std::uint8_t> data) {
-  BmpLayout layout;
-  layout.compression = compression;
-  layout.bitCount = compression == BI_RLE8 ? 8 : 4;
-  layout.width = width;
-  layout.height = height;
-  layout.rle = std::move(data);
+  BmpLayout layout = bmp_test::RleLayout(compression, width, height, std::move(data));
   // ImageMagick reads as many entries as the count says, before bfOffBits.
   layout.colorsUsed = 1u << layout.bitCount;
   return layout;

@@ -13,6 +13,7 @@
 namespace {
 
 using bmp_test::BmpLayout;
+using bmp_test::RleLayout;
 
 struct RleCase {
   const char* label;
@@ -21,16 +22,6 @@ struct RleCase {
   std::vector<std::uint8_t> data;
   std::vector<std::string> rows;  // expected indices in hex, top row first
 };
-
-BmpLayout RleLayout(std::uint32_t compression, int width, int height, std::vector<std::uint8_t> data) {
-  BmpLayout layout;
-  layout.compression = compression;
-  layout.bitCount = compression == BI_RLE8 ? 8 : 4;
-  layout.width = width;
-  layout.height = height;
-  layout.rle = std::move(data);
-  return layout;
-}
 
 void ExpectRows(const platform::gdi::Dib& dib, const std::vector<std::string>& rows) {
   ASSERT_EQ(dib.height, static_cast<int>(rows.size()));
