@@ -22,15 +22,6 @@ FrameRect FrameDestination(int frameWidth, int frameHeight, int windowWidth, int
   return {(windowWidth - width) / 2, (windowHeight - height) / 2, width, height};
 }
 
-FrameRect WholeFactorDestination(int frameWidth, int frameHeight, int windowWidth, int windowHeight) {
-  if (frameWidth <= 0 || frameHeight <= 0 || windowWidth <= 0 || windowHeight <= 0) return {};
-  const int factor = std::min(windowWidth / frameWidth, windowHeight / frameHeight);
-  if (factor < 1) return FrameDestination(frameWidth, frameHeight, windowWidth, windowHeight);
-  const int width = frameWidth * factor;
-  const int height = frameHeight * factor;
-  return {(windowWidth - width) / 2, (windowHeight - height) / 2, width, height};
-}
-
 FrameScale FrameScaleFor(int frameWidth, int frameHeight, int windowWidth, int windowHeight) {
   FrameScale scale;
   scale.rect = FrameDestination(frameWidth, frameHeight, windowWidth, windowHeight);

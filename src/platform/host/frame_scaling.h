@@ -18,11 +18,6 @@ struct FrameRect {
 // black bars where the shapes differ. Empty for empty sizes.
 FrameRect FrameDestination(int frameWidth, int frameHeight, int windowWidth, int windowHeight);
 
-// The frame at the largest whole-number factor that fits (at least 1; a
-// window smaller than the frame shrinks it to fit), centred: for a host that
-// enlarges by repeating pixels only.
-FrameRect WholeFactorDestination(int frameWidth, int frameHeight, int windowWidth, int windowHeight);
-
 // How the frame becomes that rectangle with its pixels kept sharp: every
 // frame pixel is first repeated as a square of wholeFactor x wholeFactor
 // (the smallest whole number that reaches the rectangle, at least 1), and

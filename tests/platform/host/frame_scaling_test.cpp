@@ -38,13 +38,6 @@ TEST(FrameDestination, EmptySizesGiveAnEmptyRectangle) {
   EXPECT_EQ(FrameDestination(640, -1, 1024, 768), FrameRect{});
 }
 
-TEST(WholeFactorDestination, TheLargestWholeFactorThatFitsCentred) {
-  EXPECT_EQ(WholeFactorDestination(640, 480, 1920, 1080), (FrameRect{320, 60, 1280, 960}));
-  EXPECT_EQ(WholeFactorDestination(640, 480, 1279, 960), (FrameRect{319, 240, 640, 480}));
-  EXPECT_EQ(WholeFactorDestination(640, 480, 320, 400), (FrameRect{0, 80, 320, 240})) << "smaller: fitted";
-  EXPECT_EQ(WholeFactorDestination(640, 480, 0, 400), FrameRect{});
-}
-
 TEST(FrameScaleFor, EnlargesByTheSmallestWholeFactorThatReachesThenReducesSmoothly) {
   struct Case {
     const char* label;

@@ -146,21 +146,15 @@ void X11Presenter::Present(const std::uint8_t* indices, int pitch, const PALETTE
   pool_->used = 0;
   pool_->pending = false;
   SetColours(palette);
-  bool whole = !shown_;
-  if (whole && (colours_[0] & 0xFFFFFFu & (visual_->red_mask | visual_->green_mask | visual_->blue_mask)) == 0) {
+  const PALETTEENTRY& zero = palette[0];
+  if (!shown_ && zero.peRed == 0 && zero.peGreen == 0 && zero.peBlue == 0) {
     // The window shows its black background where nothing was drawn yet,
     // which is what a frame of colour 0 looks like when that is black: only
     // the rest needs sending.
     damage_.StartFromBlank(frameWidth_, frameHeight_, palette);
-    whole = false;
   }
-  const auto& changed = damage_.Changed(indices, frameWidth_, frameHeight_, pitch, palette);
-  if (whole || (changed.size() == 1 && changed.front().width == frameWidth_ &&
-                changed.front().height == frameHeight_)) {
-    Send(indices, pitch, {0, 0, scale_.rect.width, scale_.rect.height});
-  } else {
-    for (const FrameRect& part : changed) Send(indices, pitch, scaler_.Reach(part));
-  }
+  for (const FrameRect& part : damage_.Changed(indices, frameWidth_, frameHeight_, pitch, palette))
+    Send(indices, pitch, scaler_.Reach(part));
   shown_ = true;
   XFlush(display_);
 }

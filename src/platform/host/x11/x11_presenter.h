@@ -62,7 +62,7 @@ class X11Presenter {
   int frameHeight_;
   int windowWidth_;
   int windowHeight_;
-  bool shown_ = false;  // a frame has been sent since the last fit
+  bool shown_ = false;  // the window shows a frame, not only its background
   // The visual keeps each colour in a byte of its own, so colours can be
   // mixed byte by byte; else each window pixel shows its nearest frame pixel.
   bool mixes_ = true;
@@ -70,7 +70,6 @@ class X11Presenter {
   desktop::FrameDamage damage_;
   desktop::SharpScaler scaler_;
   std::uint32_t colours_[256] = {};
-  std::vector<desktop::FrameRect> reached_;
   std::unique_ptr<Pool> pool_;
 };
 
