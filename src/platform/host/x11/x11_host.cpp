@@ -89,8 +89,6 @@ class X11Host final : public Host {
     std::vector<Window> covers;  // black windows on the other monitors
     bool embedded = false;       // a child of a window of another program
     Window parent = 0;           // that window
-    int width = 0;
-    int height = 0;
     bool mapped = false;
     bool wantsFocus = false;
     bool suppressed = false;  // another process took the class: never shown
@@ -204,7 +202,7 @@ std::uint32_t X11Host::OpenWindow(const HostWindowRequest& request) {
   const std::uint32_t id = nextId_++;
   if (target_.given && coversDesktop) {
     const Window parent = target_.window != 0 ? target_.window : DefaultRootWindow(display_);
-    window.xid = setup_.CreateEmbedded(parent, request, window.width, window.height);
+    window.xid = setup_.CreateEmbedded(parent, request);
     if (window.xid == 0) {
       std::fprintf(stderr, "quorvalin: there is no window 0x%lx to draw in\n", parent);
       return 0;
@@ -215,8 +213,6 @@ std::uint32_t X11Host::OpenWindow(const HostWindowRequest& request) {
     Monitor place{request.x, request.y, std::max(request.width, 1), std::max(request.height, 1)};
     if (coversDesktop) place = monitors_.front();
     window.xid = setup_.CreateTopLevel(place, request, coversDesktop, true);
-    window.width = place.width;
-    window.height = place.height;
     translator_.AddWindow(id, window.xid, place.x, place.y);
     if (coversDesktop) {
       for (std::size_t i = 1; i < monitors_.size(); ++i) {
@@ -322,10 +318,8 @@ void X11Host::Handle(XEvent& event) {
           XResizeWindow(display_, window.xid, std::max(event.xconfigure.width, 1),
                         std::max(event.xconfigure.height, 1));
         } else if (window.xid == event.xconfigure.window) {
-          window.width = event.xconfigure.width;
-          window.height = event.xconfigure.height;
           if (!window.embedded) translator_.MoveOrigin(id, event.xconfigure.x, event.xconfigure.y);
-          if (exclusive_ == id && presenter_) presenter_->Resize(window.width, window.height);
+          if (exclusive_ == id && presenter_) presenter_->Resize(event.xconfigure.width, event.xconfigure.height);
         }
       }
       break;
@@ -462,10 +456,8 @@ bool X11Host::EnterExclusiveMode(std::uint32_t window, int width, int height) {
   if (!found->suppressed) {
     XWindowAttributes attributes{};
     if (!XGetWindowAttributes(display_, found->xid, &attributes)) return false;
-    found->width = attributes.width;
-    found->height = attributes.height;
     presenter_ = std::make_unique<X11Presenter>(display_, found->xid, attributes.visual, attributes.depth, width,
-                                                height, found->width, found->height);
+                                                height, attributes.width, attributes.height);
   }
   refreshPeriod_ = desktop::RefreshPeriodNs(RefreshRateOf(display_));
   refreshOrigin_ = desktop::MonotonicNowNs();

@@ -121,7 +121,7 @@ Window WindowSetup::CreateTopLevel(const Monitor& place, const HostWindowRequest
   return window;
 }
 
-Window WindowSetup::CreateEmbedded(Window parent, const HostWindowRequest& request, int& width, int& height) {
+Window WindowSetup::CreateEmbedded(Window parent, const HostWindowRequest& request) {
   XWindowAttributes outer{};
   if (!XGetWindowAttributes(display, parent, &outer)) return 0;
   XSetWindowAttributes attributes{};
@@ -129,8 +129,8 @@ Window WindowSetup::CreateEmbedded(Window parent, const HostWindowRequest& reque
   attributes.border_pixel = 0;
   attributes.colormap = outer.colormap;
   attributes.event_mask = ExposureMask | StructureNotifyMask;
-  width = outer.width > 0 ? outer.width : 1;
-  height = outer.height > 0 ? outer.height : 1;
+  const int width = outer.width > 0 ? outer.width : 1;
+  const int height = outer.height > 0 ? outer.height : 1;
   const Window window = XCreateWindow(display, parent, 0, 0, static_cast<unsigned>(width),
                                       static_cast<unsigned>(height), 0, outer.depth, InputOutput, outer.visual,
                                       CWBackPixel | CWBorderPixel | CWColormap | CWEventMask, &attributes);

@@ -36,9 +36,9 @@ struct WindowSetup {
   // monitor); takesInput false: the window manager never gives it the
   // focus (the covers). Its background is black. Not yet shown.
   Window CreateTopLevel(const Monitor& place, const HostWindowRequest& request, bool fullscreen, bool takesInput);
-  // A child of parent (another program's window) over the whole of it,
-  // telling its size; 0 when parent is no window. It takes no input.
-  Window CreateEmbedded(Window parent, const HostWindowRequest& request, int& width, int& height);
+  // A child of parent (another program's window) over the whole of it; 0
+  // when parent is no window. It takes no input.
+  Window CreateEmbedded(Window parent, const HostWindowRequest& request);
 
   // The pixel value of a colour on the default visual.
   unsigned long PixelOf(unsigned red, unsigned green, unsigned blue) const;
