@@ -15,15 +15,6 @@ namespace {
 
 bool Set(const char* value) { return value != nullptr && *value != '\0'; }
 
-// Whether an X server answers on the display, without keeping a connection
-// (the host opens its own when it needs one).
-bool XServerAnswers(const char* display) {
-  if (!Set(display)) return false;
-  Display* connection = XOpenDisplay(display);
-  if (connection == nullptr) return false;
-  XCloseDisplay(connection);
-  return true;
-}
 
 }  // namespace
 
@@ -35,9 +26,11 @@ std::unique_ptr<Host> CreateDesktopHost(int argc, const char* const* argv) {
   const desktop::DrawTarget target = desktop::DrawTargetOf(argc, argv, std::getenv("XSCREENSAVER_WINDOW"));
   const char* driver = std::getenv("SDL_VIDEODRIVER");
   if (Set(driver) && !std::string_view(driver).starts_with("x11")) return CreateSdlHost();
+  // The connection that shows an X server answers is the one the host uses.
   const char* display = std::getenv("DISPLAY");
-  if (!XServerAnswers(display) && Set(std::getenv("WAYLAND_DISPLAY"))) return CreateSdlHost();
-  return x11::CreateX11Host(nullptr, target);
+  Display* connection = Set(display) ? XOpenDisplay(display) : nullptr;
+  if (connection == nullptr && Set(std::getenv("WAYLAND_DISPLAY"))) return CreateSdlHost();
+  return x11::CreateX11Host(nullptr, target, connection);
 }
 
 }  // namespace platform

@@ -40,9 +40,10 @@ int ConnectionLost(Display*) { _exit(0); }
 
 class X11Host final : public Host {
  public:
-  X11Host(const char* displayName, desktop::DrawTarget target)
+  X11Host(const char* displayName, desktop::DrawTarget target, Display* connection)
       : displayName_(displayName != nullptr ? displayName : ""),
         target_(target),
+        display_(connection),
         translator_([this](unsigned keycode) -> unsigned long {
           return display_ != nullptr ? XkbKeycodeToKeysym(display_, static_cast<KeyCode>(keycode), 0, 0) : 0;
         }) {
@@ -110,6 +111,7 @@ class X11Host final : public Host {
   std::string displayName_;
   desktop::DrawTarget target_;
   Display* display_ = nullptr;
+  bool ready_ = false;  // display_ open and set up
   bool displayFailed_ = false;
   WindowSetup setup_;
   std::vector<Monitor> monitors_;
@@ -141,10 +143,10 @@ X11Host::~X11Host() {
 }
 
 bool X11Host::EnsureDisplay() {
-  if (display_ != nullptr) return true;
+  if (ready_) return true;
   if (displayFailed_) return false;
   XSetIOErrorHandler(ConnectionLost);
-  display_ = XOpenDisplay(displayName_.empty() ? nullptr : displayName_.c_str());
+  if (display_ == nullptr) display_ = XOpenDisplay(displayName_.empty() ? nullptr : displayName_.c_str());
   if (display_ == nullptr) {
     const char* name = displayName_.empty() ? std::getenv("DISPLAY") : displayName_.c_str();
     std::fprintf(stderr, "quorvalin: no display available: cannot open the X display %s\n",
@@ -160,6 +162,7 @@ bool X11Host::EnsureDisplay() {
   setup_ = WindowSetup::For(display_);
   translator_.SetDeleteAtoms(setup_.atoms.wmProtocols, setup_.atoms.wmDeleteWindow);
   monitors_ = MonitorsOf(display_);
+  ready_ = true;
   return true;
 }
 
@@ -383,7 +386,7 @@ void X11Host::Gather() {
     close.window = 0;
     pending_.push_back(close);
   }
-  if (display_ == nullptr) return;
+  if (!ready_) return;
   while (XPending(display_) > 0) {
     XEvent event;
     XNextEvent(display_, &event);
@@ -406,7 +409,7 @@ void X11Host::WaitForInput() {
     pollfd sources[2];
     nfds_t count = 0;
     if (desktop::CloseSignalFd() >= 0) sources[count++] = {desktop::CloseSignalFd(), POLLIN, 0};
-    if (display_ != nullptr) {
+    if (ready_) {
       // Events may already sit in Xlib's queue, where the socket shows nothing.
       if (XEventsQueued(display_, QueuedAfterFlush) > 0) continue;
       sources[count++] = {ConnectionNumber(display_), POLLIN, 0};
@@ -488,14 +491,14 @@ void X11Host::WaitForRefresh() {
 // window manager unmaps an iconified window) loses the display.
 bool X11Host::DisplayAvailable() {
   HostWindow* found = Find(exclusive_);
-  if (found == nullptr) return display_ != nullptr;
+  if (found == nullptr) return ready_;
   return found->suppressed || found->mapped;
 }
 
 }  // namespace
 
-std::unique_ptr<Host> CreateX11Host(const char* displayName, desktop::DrawTarget target) {
-  return std::make_unique<X11Host>(displayName, target);
+std::unique_ptr<Host> CreateX11Host(const char* displayName, desktop::DrawTarget target, Display* connection) {
+  return std::make_unique<X11Host>(displayName, target, connection);
 }
 
 }  // namespace platform::x11

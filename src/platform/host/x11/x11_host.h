@@ -25,12 +25,17 @@
 #include "host/draw_target.h"
 #include "host/host.h"
 
+#include <X11/Xlib.h>
+
 #include <memory>
 #include <string>
 
 namespace platform::x11 {
 
-// displayName: the X display to use ("" or null: $DISPLAY).
-std::unique_ptr<Host> CreateX11Host(const char* displayName, desktop::DrawTarget target);
+// displayName: the X display to use ("" or null: $DISPLAY); connection: a
+// connection to it already open, which the host takes over, or null for the
+// host to open its own when it first needs one.
+std::unique_ptr<Host> CreateX11Host(const char* displayName, desktop::DrawTarget target,
+                                    Display* connection = nullptr);
 
 }  // namespace platform::x11
