@@ -342,6 +342,36 @@ TEST_F(X11HostTest, TheFrameFillsTheWindowInThePalettesColours) {
   EXPECT_EQ(pixelAt(199, 199), 0xC86432u) << "its neighbour as before";
 }
 
+TEST_F(X11HostTest, HidingTheWindowLosesTheDisplayAndShowingItBringsItBack) {
+  Start();
+  Host& host = NewHost();
+  const std::uint32_t window = OpenDesktopWindow(host);
+  ASSERT_NE(window, 0u);
+  host.ShowWindow(window, true);
+  ASSERT_TRUE(host.EnterExclusiveMode(window, 640, 480));
+  EXPECT_TRUE(host.DisplayAvailable());
+  const Window shown = Children(DefaultRootWindow(observer_)).at(0).id;
+
+  // Unmapped by someone else, as a window manager does when it iconifies.
+  XUnmapWindow(observer_, shown);
+  XFlush(observer_);
+  ASSERT_TRUE(PollUntil(host, [&] { return !host.DisplayAvailable(); }));
+  auto reported = [&](Kind kind) {
+    for (const InputEvent& event : polled_)
+      if (event.kind == kind && event.window == window) return true;
+    return false;
+  };
+  EXPECT_TRUE(reported(Kind::DisplayLost));
+  XMapWindow(observer_, shown);
+  XFlush(observer_);
+  ASSERT_TRUE(PollUntil(host, [&] { return host.DisplayAvailable() && reported(Kind::DisplayBack); }));
+
+  host.ShowWindow(window, false);
+  EXPECT_FALSE(host.DisplayAvailable()) << "hidden by the program itself";
+  host.ShowWindow(window, true);
+  EXPECT_TRUE(host.DisplayAvailable());
+}
+
 TEST_F(X11HostTest, AStartThatLosesTheClassToAnotherIsAskedToCloseUnseen) {
   Start();
   Host& first = NewHost();
