@@ -142,12 +142,14 @@ constexpr uid_t kOtherUser = 65534;
 
 bool Owns(const std::string& path, uid_t user) { return lchown(path.c_str(), user, user) == 0; }
 
-// Someone else's open-file lock on a file, as an announcement takes it.
+// Someone else's open-file lock on a file, as an announcement takes it (on
+// its first byte).
 int HoldLockFile(const std::string& path) {
   const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   struct flock lock {};
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;
+  lock.l_len = 1;
   if (fd >= 0 && fcntl(fd, F_OFD_SETLK, &lock) != 0) {
     close(fd);
     return -1;
