@@ -3,7 +3,6 @@
 #include "host/window_directory_folder.h"
 
 #include <dirent.h>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -71,17 +70,19 @@ bool StillNamed(int folder, const std::string& name, int fd) {
          opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
-// Opens the lock file of that name in the folder, a regular file only: a
-// symbolic link at the name is never followed (an announcement removes it
-// and makes the file), nor is anything but a regular file opened.
-int OpenLockFile(int folder, const std::string& name, bool create) {
-  const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (create ? O_RDWR | O_CREAT : O_RDONLY);
+// Opens the lock file of that name in the folder (access: O_RDONLY to look
+// at its locks, O_RDWR to take them, with O_CREAT to make it), a regular
+// file only: nothing else at the name is ever opened, a symbolic link never
+// followed. One that makes the file first removes whatever else is there
+// (a link, a FIFO), since the folder is the user's own.
+int OpenLockFile(int folder, const std::string& name, int access) {
+  const bool create = (access & O_CREAT) != 0;
   for (int round = 0; round < 2; ++round) {
     struct stat info {};
     if (fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(info.st_mode)) {
       if (!create || S_ISDIR(info.st_mode) || unlinkat(folder, name.c_str(), 0) != 0) return -1;
     }
-    const int fd = openat(folder, name.c_str(), flags, 0600);
+    const int fd = openat(folder, name.c_str(), access | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
     if (fd < 0 && errno == ELOOP && create) continue;  // a link put there just now: removed next round
     if (fd < 0) return -1;
     if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) return fd;
@@ -101,15 +102,12 @@ void RemoveUnheld(int folder, const std::string& keep) {
     if (listing >= 0) close(listing);
     return;
   }
-  rewinddir(entries);
   while (const dirent* entry = readdir(entries)) {
     const std::string name = entry->d_name;
     if (name == "." || name == ".." || name == keep) continue;
-    const int fd = openat(folder, name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = OpenLockFile(folder, name, O_RDWR);
     if (fd < 0) continue;
-    struct stat info {};
-    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && Lock(fd, kRemoverByte) && Lock(fd, kHolderByte) &&
-        StillNamed(folder, name, fd))
+    if (Lock(fd, kRemoverByte) && Lock(fd, kHolderByte) && StillNamed(folder, name, fd))
       unlinkat(folder, name.c_str(), 0);
     close(fd);
   }
@@ -149,6 +147,10 @@ WindowDirectory::~WindowDirectory() {
 }
 
 std::string WindowDirectory::LockPath(const std::string& className) const {
+  return folder_ + "/" + FileName(className);
+}
+
+std::string WindowDirectory::FileName(const std::string& className) const {
   std::string name = Escaped(scope_) + "~" + Escaped(className);
   if (name.size() > kMaxFileName) {
     char hash[20];
@@ -156,14 +158,10 @@ std::string WindowDirectory::LockPath(const std::string& className) const {
     name.resize(kMaxFileName);
     name += hash;
   }
-  return folder_ + "/" + name;
+  return name;
 }
 
 int WindowDirectory::OpenFolder(bool create) const { return OpenLockFolder(folder_, create); }
-
-namespace {
-std::string FileName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
-}  // namespace
 
 bool WindowDirectory::Announce(const std::string& className) {
   auto found = listings_.find(className);
@@ -173,10 +171,10 @@ bool WindowDirectory::Announce(const std::string& className) {
   }
   const int folder = OpenFolder(true);
   if (folder < 0) return true;  // nothing to list in: the class is just not visible
-  const std::string name = FileName(LockPath(className));
+  const std::string name = FileName(className);
   bool taken = false;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    const int fd = OpenLockFile(folder, name, true);
+    const int fd = OpenLockFile(folder, name, O_RDWR | O_CREAT);
     if (fd < 0) break;
     if (Lock(fd, kHolderByte)) {
       if (StillNamed(folder, name, fd)) {
@@ -207,7 +205,7 @@ void WindowDirectory::Release(const std::string& className, int fd) const {
   // Removed while still held, so no one takes the file for free meanwhile.
   const int folder = OpenFolder(false);
   if (folder >= 0) {
-    const std::string name = FileName(LockPath(className));
+    const std::string name = FileName(className);
     if (StillNamed(folder, name, fd)) unlinkat(folder, name.c_str(), 0);
     close(folder);
   }
@@ -226,10 +224,10 @@ bool WindowDirectory::ListedElsewhere(const std::string& className) const {
   if (listings_.count(className) || folder_.empty()) return false;
   const int folder = OpenFolder(false);
   if (folder < 0) return false;  // none, or not the user's alone: believed by no one
-  const std::string name = FileName(LockPath(className));
+  const std::string name = FileName(className);
   bool listed = false;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    const int fd = OpenLockFile(folder, name, false);
+    const int fd = OpenLockFile(folder, name, O_RDONLY);
     if (fd < 0) break;  // never announced here, or no lock file
     const bool held = LockedElsewhere(fd, kHolderByte);
     const bool removing = held && LockedElsewhere(fd, kRemoverByte);

@@ -91,6 +91,8 @@ class WindowDirectory {
     int fd = -1;
     int count = 0;
   };
+  // The name of the class's file in the folder (LockPath).
+  std::string FileName(const std::string& className) const;
   // The lock folder, checked (and made, with create); -1 when unusable.
   int OpenFolder(bool create) const;
   void Release(const std::string& className, int fd) const;

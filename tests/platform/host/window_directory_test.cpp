@@ -276,6 +276,29 @@ TEST_F(WindowDirectoryTest, TheFolderHoldsNoMoreThanTheScopesHeldNow) {
   EXPECT_FALSE(WindowDirectory(folder_, kDesktop).Announce(kClass));
 }
 
+// An announcement that removes a file no one holds takes its locks for a
+// moment (a removal lock on the second byte, the holder's on the first):
+// whoever meets them then takes them for no holder.
+TEST_F(WindowDirectoryTest, AFileBeingRemovedIsNoHolder) {
+  WindowDirectory directory(folder_, kDesktop);
+  const int removing = open(directory.LockPath(kClass).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(removing, 0);
+  for (off_t byte : {1, 0}) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = byte;
+    lock.l_len = 1;
+    ASSERT_EQ(fcntl(removing, F_OFD_SETLK, &lock), 0);
+  }
+  EXPECT_FALSE(WindowDirectory(folder_, kDesktop).ListedElsewhere(kClass)) << "a removal taken for a holder";
+  EXPECT_TRUE(WindowDirectory(folder_, kDesktop).Announce(kClass)) << "a removal taken for a holder";
+  unlink(directory.LockPath(kClass).c_str());
+  close(removing);
+  ASSERT_TRUE(directory.Announce(kClass));
+  EXPECT_TRUE(WindowDirectory(folder_, kDesktop).ListedElsewhere(kClass));
+}
+
 // The lock folder for each way a desktop may have its folders: the private
 // folders in their order, links to them, and the user's own temporary
 // folder when none will do.
