@@ -415,8 +415,7 @@ class OtherUsers:
 
     def env(self, home, runtime=None):
         env = {k: v for k, v in self.d.env.items() if k not in ("HOME", "XDG_RUNTIME_DIR")}
-        env["LSAN_OPTIONS"] = env["LSAN_OPTIONS"].replace(
-            env["LSAN_OPTIONS"].split("=", 1)[1].split(":", 1)[0], os.path.join(self.place, "lsan_suppressions.txt"))
+        env["LSAN_OPTIONS"] = f"suppressions={os.path.join(self.place, 'lsan_suppressions.txt')}:print_suppressions=0"
         if home is not None:
             env["HOME"] = home
         if runtime is not None:
@@ -463,7 +462,7 @@ def expect_users_alone(folder, uid, what):
 
 def one_saver(d, users, uid, env, what):
     """The first start runs, a second start ends with 0 at once and the
-    first keeps running, alone; a key ends it."""
+    first keeps running, alone: the first and its window."""
     first = users.start(uid, env)
     window = d.wait_for_saver_window(first)
     second = users.start(uid, env)
