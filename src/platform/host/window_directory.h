@@ -50,7 +50,9 @@ class WindowDirectory {
   // then lists nothing for it, and the caller should not show its window).
   bool Announce(const std::string& className);
   void Withdraw(const std::string& className);
-  // Whether another process lists the class. Never blocks.
+  // Whether another process lists the class. Never waits for the holder;
+  // meeting a file being removed, it looks again for at most about 50 ms
+  // (as Announce does).
   bool ListedElsewhere(const std::string& className) const;
 
   // The file that stands for a class: "<folder>/<scope>~<class>",
