@@ -3,13 +3,18 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <new>
 #include <string>
+#include <vector>
 
 namespace platform::desktop {
 namespace {
@@ -297,6 +302,53 @@ TEST_F(WindowDirectoryTest, AFileBeingRemovedIsNoHolder) {
   close(removing);
   ASSERT_TRUE(directory.Announce(kClass));
   EXPECT_TRUE(WindowDirectory(folder_, kDesktop).ListedElsewhere(kClass));
+}
+
+// Starts that claim and release one name all at once, beside announcements
+// that remove the files no one holds: never two holders at a time, however
+// the claims, releases and removals fall between each other's steps.
+TEST_F(WindowDirectoryTest, ClaimsReleasesAndRemovalsNeverMakeTwoHolders) {
+  struct Shared {
+    std::atomic<int> holders;
+    std::atomic<int> together;
+    std::atomic<int> claims;
+  };
+  void* memory = mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(memory, MAP_FAILED);
+  Shared* shared = new (memory) Shared{};
+  constexpr int kClaimers = 6;
+  constexpr int kRounds = 1000;
+  std::vector<pid_t> children;
+  for (int child = 0; child <= kClaimers; ++child) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      for (int round = 0; round < kRounds; ++round) {
+        if (child == kClaimers) {  // removes whatever it may, every round
+          WindowDirectory(folder_, "x11::9").Announce(kClass);
+          continue;
+        }
+        WindowDirectory directory(folder_, kDesktop);
+        if (!directory.Announce(kClass)) continue;
+        if (++shared->holders > 1) ++shared->together;
+        ++shared->claims;
+        sched_yield();
+        --shared->holders;
+        directory.Withdraw(kClass);
+      }
+      _exit(0);
+    }
+    ASSERT_GT(pid, 0);
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  EXPECT_EQ(shared->together.load(), 0) << "two processes held the name at once";
+  EXPECT_GT(shared->claims.load(), 0);
+  EXPECT_EQ(FilesIn(folder_), 0) << "files left after every holder released";
+  munmap(memory, sizeof(Shared));
 }
 
 // The lock folder for each way a desktop may have its folders: the private
