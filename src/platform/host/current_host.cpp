@@ -1,6 +1,6 @@
 #include "host/host.h"
 
-#include "host/host_memory.h"
+#include "host/memory/memory_host.h"
 
 namespace platform {
 namespace {

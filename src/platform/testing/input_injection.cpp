@@ -1,6 +1,6 @@
 #include "input_injection.h"
 
-#include "host/host_memory.h"
+#include "host/memory/memory_host.h"
 #include "user/window_lookup.h"
 #include "user_records.h"
 

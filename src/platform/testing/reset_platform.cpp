@@ -1,6 +1,6 @@
 #include "reset_platform.h"
 
-#include "host/host_memory.h"
+#include "host/memory/memory_host.h"
 #include "ddraw_controls.h"
 #include "kernel/call_log.h"
 #include "reset.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/host_memory.h"
+#include "host/memory/memory_host.h"
 
 namespace platform::testing {
 

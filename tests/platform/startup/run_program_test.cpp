@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/host_memory.h"
+#include "host/memory/memory_host.h"
 #include "kernel/module.h"
 #include "platform_testing.h"
 #include "startup/run_program.h"

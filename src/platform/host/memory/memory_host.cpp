@@ -1,4 +1,4 @@
-#include "host/host_memory.h"
+#include "host/memory/memory_host.h"
 
 #include <algorithm>
 #include <cstring>
