@@ -1,5 +1,6 @@
 // FindWindowA: this process's windows first, then the host's directory of
 // the classes other processes of this user show.
+#include "host/class_name.h"
 #include "host/host.h"
 #include "kernel/call_log.h"
 #include "user/window_classes.h"
@@ -11,7 +12,7 @@ bool ClassMatches(const platform::user::Window& window, LPCSTR className) {
   if (IS_INTRESOURCE(className)) {
     return window.windowClass->atom == static_cast<ATOM>(reinterpret_cast<ULONG_PTR>(className));
   }
-  return platform::user::SameClassName(window.windowClass->name.c_str(), className);
+  return platform::SameClassName(window.windowClass->name.c_str(), className);
 }
 
 }  // namespace

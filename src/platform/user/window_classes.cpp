@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "host/class_name.h"
 #include "kernel/call_log.h"
 
 namespace platform::user {
@@ -22,16 +23,7 @@ ClassRegistry& Registry() {
   return registry;
 }
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 }  // namespace
-
-bool SameClassName(const char* a, const char* b) {
-  for (; *a && *b; ++a, ++b) {
-    if (LowerAscii(*a) != LowerAscii(*b)) return false;
-  }
-  return *a == *b;
-}
 
 const WindowClass* FindWindowClass(LPCSTR nameOrAtom) {
   if (nameOrAtom == nullptr) return nullptr;

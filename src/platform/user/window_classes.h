@@ -19,14 +19,11 @@ struct WindowClass {
   HBRUSH background = nullptr;
 };
 
-// The class registered under that name (compared without regard to ASCII
-// case, as the platform compares class names) or under that atom when the
-// name is an integer atom. nullptr when there is none. A class lives until
-// the user state is reset; the record does not move.
+// The class registered under that name (compared by SameClassName, without
+// regard to ASCII case, as the platform compares class names) or under that
+// atom when the name is an integer atom. nullptr when there is none. A class
+// lives until the user state is reset; the record does not move.
 const WindowClass* FindWindowClass(LPCSTR nameOrAtom);
-
-// Whether two class names are the same class.
-bool SameClassName(const char* a, const char* b);
 
 void ResetWindowClasses();
 

@@ -4,13 +4,13 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "user/window_classes.h"
+#include "host/class_name.h"
 
 namespace platform {
 namespace {
 
-// Class names compare as USER compares them, without regard to ASCII case.
-bool SameName(const std::string& a, const char* b) { return user::SameClassName(a.c_str(), b); }
+// Class names compare as USER compares them (class_name.h).
+bool SameName(const std::string& a, const char* b) { return SameClassName(a.c_str(), b); }
 
 bool Contains(const std::vector<std::string>& names, const char* name) {
   return std::any_of(names.begin(), names.end(), [name](const std::string& n) { return SameName(n, name); });
