@@ -8,11 +8,12 @@
 // blocks for input, by poll() on CloseSignalFd, so a signal ends a wait at
 // once. No thread of our own is needed.
 //
-// Catching is process-wide. The host catches while it has a window open and
-// gives the signals back (their earlier dispositions) when the last one
-// closes, so a process without a window still ends on them as usual. A
-// signal the process was started to ignore (nohup's SIGHUP, SIGINT in a
-// background job) stays ignored.
+// Catching is process-wide. The program catches from the moment it starts
+// choosing its host (desktop_host.h); each desktop host catches from its
+// creation and gives the signals back (their earlier dispositions) when it
+// is destroyed, so a process with no desktop host (the in-memory one of the
+// tests) still ends on them as usual. A signal the process was started to
+// ignore (nohup's SIGHUP, SIGINT in a background job) stays ignored.
 #pragma once
 
 namespace platform::desktop {

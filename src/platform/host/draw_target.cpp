@@ -35,7 +35,6 @@ DrawTarget DrawTargetOf(int argc, const char* const* argv, const char* xscreensa
     } else if (std::strncmp(arg, "--window-id=", 12) == 0) {
       value = arg + 12;
     } else if (std::strcmp(arg, "--root") == 0 || std::strcmp(arg, "-root") == 0) {
-      if (target.given) continue;  // a window given by ID wins
       target.given = true;
       if (xscreensaverWindow != nullptr && *xscreensaverWindow != '\0') {
         target.valid = WindowNumber(xscreensaverWindow, target.window);
