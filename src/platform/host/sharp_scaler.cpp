@@ -76,8 +76,8 @@ std::vector<SharpScaler::Tap> SharpScaler::TapsFor(int frameSize, int outSize, b
   return taps;
 }
 
-void SharpScaler::Reaches(const std::vector<Tap>& taps, int frameSize, std::vector<int>& first,
-                          std::vector<int>& last) {
+void SharpScaler::FirstAndLastShowing(const std::vector<Tap>& taps, int frameSize, std::vector<int>& first,
+                                      std::vector<int>& last) {
   first.assign(static_cast<std::size_t>(frameSize), static_cast<int>(taps.size()));
   last.assign(static_cast<std::size_t>(frameSize), -1);
   for (int o = 0; o < static_cast<int>(taps.size()); ++o) {
@@ -108,11 +108,11 @@ void SharpScaler::Fit(int frameWidth, int frameHeight, int outWidth, int outHeig
     std::fill_n(columnShares_.begin() + static_cast<std::ptrdiff_t>(4 * i), 4,
                 static_cast<std::uint16_t>(columns_[i].next));
   rows_ = TapsFor(frameHeight, outHeight, mix);
-  Reaches(columns_, frameWidth, firstColumn_, lastColumn_);
-  Reaches(rows_, frameHeight, firstRow_, lastRow_);
+  FirstAndLastShowing(columns_, frameWidth, firstColumn_, lastColumn_);
+  FirstAndLastShowing(rows_, frameHeight, firstRow_, lastRow_);
 }
 
-FrameRect SharpScaler::Reach(const FrameRect& part) const {
+FrameRect SharpScaler::AreaShowing(const FrameRect& part) const {
   const int left = std::clamp(part.x, 0, frameWidth_ - 1);
   const int right = std::clamp(part.x + part.width - 1, 0, frameWidth_ - 1);
   const int top = std::clamp(part.y, 0, frameHeight_ - 1);

@@ -27,7 +27,7 @@ class SharpScaler {
 
   // The rectangle's pixels (relative to its top-left corner) that show any
   // of the frame pixels in part.
-  FrameRect Reach(const FrameRect& part) const;
+  FrameRect AreaShowing(const FrameRect& part) const;
 
   // Writes the rectangle's pixels in area (relative to its corner) into
   // dest (32-bit pixels, rows destPitch bytes apart, dest[0] being area's
@@ -45,7 +45,10 @@ class SharpScaler {
     unsigned next = 0;
   };
   static std::vector<Tap> TapsFor(int frameSize, int outSize, bool mix);
-  static void Reaches(const std::vector<Tap>& taps, int frameSize, std::vector<int>& first, std::vector<int>& last);
+  // For each frame pixel along the axis, the first and last window pixels
+  // that show it.
+  static void FirstAndLastShowing(const std::vector<Tap>& taps, int frameSize, std::vector<int>& first,
+                                  std::vector<int>& last);
   void ScaleRow(const std::uint8_t* row, const std::uint32_t* colours, int left, int width, std::uint32_t* out);
 
   int frameWidth_ = 0;

@@ -143,7 +143,7 @@ TEST(SharpScaler, ChangesStayInsideTheReachOfTheirPart) {
       for (int x = c.part.x; x < c.part.x + c.part.width; ++x)
         after.indices[static_cast<std::size_t>(y * after.pitch + x)] ^= 0x5A;
     const auto now = ScaleWhole(scaler, after, c.outW, c.outH);
-    const FrameRect reach = scaler.Reach(c.part);
+    const FrameRect reach = scaler.AreaShowing(c.part);
     bool anyChanged = false;
     for (int y = 0; y < c.outH; ++y)
       for (int x = 0; x < c.outW; ++x) {

@@ -154,7 +154,7 @@ void X11Presenter::Present(const std::uint8_t* indices, int pitch, const PALETTE
     damage_.StartFromBlank(frameWidth_, frameHeight_, palette);
   }
   for (const FrameRect& part : damage_.Changed(indices, frameWidth_, frameHeight_, pitch, palette))
-    Send(indices, pitch, scaler_.Reach(part));
+    Send(indices, pitch, scaler_.AreaShowing(part));
   shown_ = true;
   XFlush(display_);
 }
