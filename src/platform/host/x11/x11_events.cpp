@@ -78,10 +78,7 @@ void X11EventTranslator::MoveOrigin(std::uint32_t id, int originX, int originY) 
   found->second.originY = originY;
 }
 
-void X11EventTranslator::SetDeleteAtoms(Atom wmProtocols, Atom wmDeleteWindow) {
-  wmProtocols_ = wmProtocols;
-  wmDeleteWindow_ = wmDeleteWindow;
-}
+void X11EventTranslator::SetDeleteProtocol(const DeleteWindowProtocol& protocol) { deleteWindow_ = protocol; }
 
 void X11EventTranslator::Translate(const XEvent& event, const XEvent* next, std::deque<InputEvent>& out) {
   consumedNext_ = false;
@@ -115,8 +112,7 @@ void X11EventTranslator::Translate(const XEvent& event, const XEvent* next, std:
       return;
     case ClientMessage: {
       const XClientMessageEvent& message = event.xclient;
-      if (wmProtocols_ == None || message.message_type != wmProtocols_ || message.format != 32) return;
-      if (static_cast<Atom>(message.data.l[0]) != wmDeleteWindow_) return;
+      if (!deleteWindow_.IsCloseRequest(message)) return;
       out.push_back(Event(Kind::CloseRequest, to.id));
       return;
     }

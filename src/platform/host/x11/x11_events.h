@@ -4,6 +4,7 @@
 #pragma once
 
 #include "host/host.h"
+#include "host/x11/x11_window_manager.h"
 
 #include <X11/Xlib.h>
 
@@ -57,14 +58,14 @@ class X11EventTranslator {
   //   as FocusGained/FocusLost (a keyboard grab by a tool or the window
   //   manager, NotifyGrab/NotifyUngrab, is no change of application);
   // - ClientMessage WM_PROTOCOLS/WM_DELETE_WINDOW as CloseRequest (the atoms
-  //   are given by SetDeleteAtoms);
+  //   are given by SetDeleteProtocol);
   // - UnmapNotify as DisplayLost and a later MapNotify as DisplayBack, each
   //   only on a change (the first mapping of a new window is no
   //   DisplayBack), for the window's first X window only (the one given
   //   by the first AddWindow of the id), judged by the window that was
   //   (un)mapped, not the one the event was sent to.
   void Translate(const XEvent& event, const XEvent* next, std::deque<InputEvent>& out);
-  void SetDeleteAtoms(Atom wmProtocols, Atom wmDeleteWindow);
+  void SetDeleteProtocol(const DeleteWindowProtocol& protocol);
 
   // Whether Translate took `next` as part of `event` (a repeated key): the
   // caller then drops it.
@@ -88,8 +89,7 @@ class X11EventTranslator {
   std::map<Window, Target> xids_;
   std::map<std::uint32_t, HostWindow> windows_;
   std::set<unsigned> keysDown_;
-  Atom wmProtocols_ = 0;
-  Atom wmDeleteWindow_ = 0;
+  DeleteWindowProtocol deleteWindow_;
   bool consumedNext_ = false;
 };
 

@@ -160,7 +160,7 @@ bool X11Host::EnsureDisplay() {
   Bool supported = False;
   XkbSetDetectableAutoRepeat(display_, True, &supported);
   setup_ = WindowSetup::For(display_);
-  translator_.SetDeleteAtoms(setup_.atoms.wmProtocols, setup_.atoms.wmDeleteWindow);
+  translator_.SetDeleteProtocol(setup_.deleteWindow);
   monitors_ = MonitorsOf(display_);
   ready_ = true;
   return true;
@@ -286,19 +286,15 @@ void X11Host::FocusWindow(std::uint32_t window) {
   if (found == nullptr || found->embedded || found->suppressed) return;
   XRaiseWindow(display_, found->xid);
   found->wantsFocus = true;
-  if (setup_.windowManager) setup_.RequestActivation(found->xid);
+  if (setup_.windowManager) RequestActivation(display_, DefaultRootWindow(display_), found->xid);
   TakeFocus(*found);
   XFlush(display_);
 }
 
-// Only a viewable window can take the focus; under a window manager it
-// becomes viewable a little later, and then takes it (see Handle).
+// Under a window manager the window becomes viewable a little later, and
+// then takes the focus (see Handle).
 void X11Host::TakeFocus(HostWindow& window) {
-  XWindowAttributes attributes{};
-  if (XGetWindowAttributes(display_, window.xid, &attributes) && attributes.map_state == IsViewable) {
-    XSetInputFocus(display_, window.xid, RevertToParent, CurrentTime);
-    window.wantsFocus = false;
-  }
+  if (FocusIfViewable(display_, window.xid)) window.wantsFocus = false;
 }
 
 void X11Host::SetCursorVisible(bool visible) {

@@ -59,9 +59,9 @@ enum class Outcome { Waiting, Answered, Interrupted, Gone };
 class Box {
  public:
   Box(Display* display, Window window, const MessageBoxLayout& layout, std::vector<std::string> lines,
-      MessageBoxPainter& painter, Atom wmProtocols, Atom wmDeleteWindow)
+      MessageBoxPainter& painter, const DeleteWindowProtocol& deleteWindow)
       : display_(display), window_(window), layout_(layout), lines_(std::move(lines)), painter_(painter),
-        wmProtocols_(wmProtocols), wmDeleteWindow_(wmDeleteWindow) {}
+        deleteWindow_(deleteWindow) {}
 
   Outcome Wait(int interruptFd, std::vector<XEvent>& others);
 
@@ -73,8 +73,7 @@ class Box {
   const MessageBoxLayout& layout_;
   std::vector<std::string> lines_;
   MessageBoxPainter& painter_;
-  Atom wmProtocols_;
-  Atom wmDeleteWindow_;
+  DeleteWindowProtocol deleteWindow_;
   Outcome outcome_ = Outcome::Waiting;
   bool focusRetried_ = false;
   // An answer is the release of a key or button pressed in the box: a key
@@ -119,7 +118,7 @@ void Box::Handle(XEvent& event) {
     case MapNotify:
     case Expose:
       // Under a window manager the box may become viewable only now.
-      if (!focusRetried_) focusRetried_ = TakeFocus(display_, window_);
+      if (!focusRetried_) focusRetried_ = FocusIfViewable(display_, window_);
       if (event.type == Expose && event.xexpose.count == 0) painter_.Paint(layout_, lines_, buttonDown_);
       break;
     case KeyPress:
@@ -142,9 +141,7 @@ void Box::Handle(XEvent& event) {
       }
       break;
     case ClientMessage:
-      if (event.xclient.message_type == wmProtocols_ && event.xclient.format == 32 &&
-          static_cast<Atom>(event.xclient.data.l[0]) == wmDeleteWindow_)
-        outcome_ = Outcome::Answered;
+      if (deleteWindow_.IsCloseRequest(event.xclient)) outcome_ = Outcome::Answered;
       break;
     case DestroyNotify:
       if (event.xdestroywindow.window == window_) outcome_ = Outcome::Gone;
@@ -168,14 +165,13 @@ int ShowMessageBox(Display* display, const MessageBoxRequest& request, int inter
     const MessageBoxLayout layout = LayOutMessageBox(lines, MessageBoxHasIcon(request.style), MeasureWith(font),
                                                      DisplayWidth(display, screen), DisplayHeight(display, screen));
     MessageBoxPainter painter(display, screen, font, request.style);
-    const Atom wmProtocols = XInternAtom(display, "WM_PROTOCOLS", False);
-    const Atom wmDeleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
+    const DeleteWindowProtocol deleteWindow = DeleteWindowProtocol::Of(display);
     Window focusBefore = 0;
     int revertBefore = 0;
     XGetInputFocus(display, &focusBefore, &revertBefore);
 
     const Window window =
-        CreateMessageBoxWindow(display, screen, request, layout, {painter.Face(), painter.Border()}, wmDeleteWindow);
+        CreateMessageBoxWindow(display, screen, request, layout, {painter.Face(), painter.Border()}, deleteWindow);
     XSync(display, False);
     const bool made = window != 0 && !errors.Failed(kCreateWindowRequest);
     const bool managed = made && WindowManagerRuns(display, RootWindow(display, screen));
@@ -185,9 +181,9 @@ int ShowMessageBox(Display* display, const MessageBoxRequest& request, int inter
       XSync(display, False);
       // Without a window manager the box is viewable at once; with one it
       // is once the manager maps it (then MapNotify and Expose try again).
-      TakeFocus(display, window);
-      if (managed) AskForActivation(display, screen, window, request.owner);
-      outcome = Box(display, window, layout, lines, painter, wmProtocols, wmDeleteWindow).Wait(interruptFd, others);
+      FocusIfViewable(display, window);
+      if (managed) RequestActivation(display, RootWindow(display, screen), window, request.owner);
+      outcome = Box(display, window, layout, lines, painter, deleteWindow).Wait(interruptFd, others);
       if (outcome != Outcome::Gone) XDestroyWindow(display, window);
       // With no window manager to pass it on, the keyboard would fall back
       // on the root window; it goes back where it was.

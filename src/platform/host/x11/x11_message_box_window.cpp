@@ -30,7 +30,8 @@ bool OwnerArea(Display* display, Window owner, int& x, int& y, int& width, int& 
 }  // namespace
 
 Window CreateMessageBoxWindow(Display* display, int screen, const MessageBoxRequest& request,
-                              const MessageBoxLayout& layout, const MessageBoxLook& look, Atom wmDeleteWindow) {
+                              const MessageBoxLayout& layout, const MessageBoxLook& look,
+                              const DeleteWindowProtocol& deleteWindow) {
   const int screenWidth = DisplayWidth(display, screen);
   const int screenHeight = DisplayHeight(display, screen);
   int areaX = 0, areaY = 0, areaWidth = screenWidth, areaHeight = screenHeight;
@@ -66,8 +67,7 @@ Window CreateMessageBoxWindow(Display* display, int screen, const MessageBoxRequ
   XClassHint classHint{resName, resClass};
   XSetClassHint(display, box, &classHint);
 
-  Atom protocols[] = {wmDeleteWindow};
-  XSetWMProtocols(display, box, protocols, 1);
+  deleteWindow.AnnounceOn(display, box);
   if (request.owner != 0) XSetTransientForHint(display, box, request.owner);
 
   const Atom dialog = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
@@ -88,26 +88,6 @@ Window CreateMessageBoxWindow(Display* display, int screen, const MessageBoxRequ
   hints.initial_state = NormalState;
   XSetWMHints(display, box, &hints);
   return box;
-}
-
-void AskForActivation(Display* display, int screen, Window box, Window owner) {
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = box;
-  event.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = 1;  // from an application
-  event.xclient.data.l[1] = CurrentTime;
-  event.xclient.data.l[2] = static_cast<long>(owner);
-  XSendEvent(display, RootWindow(display, screen), False, SubstructureRedirectMask | SubstructureNotifyMask,
-             &event);
-}
-
-bool TakeFocus(Display* display, Window box) {
-  XWindowAttributes attributes{};
-  if (!XGetWindowAttributes(display, box, &attributes) || attributes.map_state != IsViewable) return false;
-  XSetInputFocus(display, box, RevertToParent, CurrentTime);
-  return true;
 }
 
 }  // namespace platform::x11

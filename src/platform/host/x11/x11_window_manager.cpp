@@ -57,4 +57,40 @@ bool WindowManagerRuns(Display* display, Window root) {
   return !checkFailed && itself == named;
 }
 
+DeleteWindowProtocol DeleteWindowProtocol::Of(Display* display) {
+  char* names[] = {const_cast<char*>("WM_PROTOCOLS"), const_cast<char*>("WM_DELETE_WINDOW")};
+  Atom atoms[2] = {None, None};
+  XInternAtoms(display, names, 2, False, atoms);
+  return {atoms[0], atoms[1]};
+}
+
+void DeleteWindowProtocol::AnnounceOn(Display* display, Window window) const {
+  Atom protocols[] = {wmDeleteWindow};
+  XSetWMProtocols(display, window, protocols, 1);
+}
+
+bool DeleteWindowProtocol::IsCloseRequest(const XClientMessageEvent& message) const {
+  return wmProtocols != None && message.message_type == wmProtocols && message.format == 32 &&
+         static_cast<Atom>(message.data.l[0]) == wmDeleteWindow;
+}
+
+void RequestActivation(Display* display, Window root, Window window, Window current) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = 1;  // from an application
+  event.xclient.data.l[1] = CurrentTime;
+  event.xclient.data.l[2] = static_cast<long>(current);
+  XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+}
+
+bool FocusIfViewable(Display* display, Window window) {
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable) return false;
+  XSetInputFocus(display, window, RevertToParent, CurrentTime);
+  return true;
+}
+
 }  // namespace platform::x11

@@ -1,7 +1,5 @@
 #include "host/x11/x11_window_setup.h"
 
-#include "host/x11/x11_window_manager.h"
-
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <unistd.h>
@@ -26,13 +24,13 @@ WindowSetup WindowSetup::For(Display* display) {
   WindowSetup setup;
   setup.display = display;
   Atoms& a = setup.atoms;
-  const char* names[] = {"WM_PROTOCOLS",           "WM_DELETE_WINDOW",           "_NET_WM_NAME",
-                         "UTF8_STRING",            "_NET_WM_STATE",              "_NET_WM_STATE_FULLSCREEN",
-                         "_NET_WM_STATE_ABOVE",    "_NET_WM_PID",                "_NET_ACTIVE_WINDOW",
+  const char* names[] = {"_NET_WM_NAME",        "UTF8_STRING", "_NET_WM_STATE",
+                         "_NET_WM_STATE_FULLSCREEN", "_NET_WM_STATE_ABOVE", "_NET_WM_PID",
                          "_NET_WM_BYPASS_COMPOSITOR", "_MOTIF_WM_HINTS"};
   Atom atoms[std::size(names)] = {};
   XInternAtoms(display, const_cast<char**>(names), static_cast<int>(std::size(names)), False, atoms);
-  a = {atoms[0], atoms[1], atoms[2], atoms[3], atoms[4], atoms[5], atoms[6], atoms[7], atoms[8], atoms[9], atoms[10]};
+  a = {atoms[0], atoms[1], atoms[2], atoms[3], atoms[4], atoms[5], atoms[6], atoms[7]};
+  setup.deleteWindow = DeleteWindowProtocol::Of(display);
 
   const Window root = DefaultRootWindow(display);
   setup.windowManager = WindowManagerRuns(display, root);
@@ -59,8 +57,7 @@ void WindowSetup::Describe(Window window, const HostWindowRequest& request, bool
   hints.input = takesInput ? True : False;
   hints.initial_state = NormalState;
   XSetWMHints(display, window, &hints);
-  Atom protocols[] = {atoms.wmDeleteWindow};
-  XSetWMProtocols(display, window, protocols, 1);
+  deleteWindow.AnnounceOn(display, window);
   const long pid = getpid();
   XChangeProperty(display, window, atoms.netWmPid, XA_CARDINAL, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(&pid), 1);
@@ -142,17 +139,6 @@ void WindowSetup::ShowCursor(Window window, bool visible) const {
   } else {
     XDefineCursor(display, window, hiddenCursor);
   }
-}
-
-void WindowSetup::RequestActivation(Window window) const {
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = window;
-  event.xclient.message_type = atoms.netActiveWindow;
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = 1;  // from an application
-  event.xclient.data.l[1] = CurrentTime;
-  XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
 }
 
 }  // namespace platform::x11

@@ -6,6 +6,7 @@
 
 #include "host/host.h"
 #include "host/x11/x11_monitors.h"
+#include "host/x11/x11_window_manager.h"
 
 #include <X11/Xlib.h>
 
@@ -13,21 +14,18 @@ namespace platform::x11 {
 
 struct WindowSetup {
   struct Atoms {
-    Atom wmProtocols = 0;
-    Atom wmDeleteWindow = 0;
     Atom netWmName = 0;
     Atom utf8String = 0;
     Atom netWmState = 0;
     Atom netWmStateFullscreen = 0;
     Atom netWmStateAbove = 0;
     Atom netWmPid = 0;
-    Atom netActiveWindow = 0;
     Atom netWmBypassCompositor = 0;
     Atom motifWmHints = 0;
   };
 
-  // The atoms, the hidden cursor and whether a window manager runs now
-  // (WindowManagerRuns).
+  // The atoms, the close protocol, the hidden cursor and whether a window
+  // manager runs now (WindowManagerRuns).
   static WindowSetup For(Display* display);
 
   // A top-level window at place. fullscreen: asks a window manager to show
@@ -42,11 +40,10 @@ struct WindowSetup {
   // The pixel value of a colour on the default visual.
   unsigned long PixelOf(unsigned red, unsigned green, unsigned blue) const;
   void ShowCursor(Window window, bool visible) const;
-  // Asks the window manager to activate the window (and raise it).
-  void RequestActivation(Window window) const;
 
   Display* display = nullptr;
   Atoms atoms;
+  DeleteWindowProtocol deleteWindow;
   bool windowManager = false;
   Cursor hiddenCursor = 0;
 

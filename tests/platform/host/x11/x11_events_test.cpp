@@ -114,7 +114,7 @@ struct Fixture {
   Fixture() {
     translator.AddWindow(kHost, kMain, kOriginX, kOriginY);
     translator.AddWindow(kHost, kCover, kOriginX, kOriginY);
-    translator.SetDeleteAtoms(kWmProtocols, kWmDeleteWindow);
+    translator.SetDeleteProtocol({kWmProtocols, kWmDeleteWindow});
   }
   // Runs the events as the host's loop does: each with the one queued after
   // it, skipping that one when the translator took it.
