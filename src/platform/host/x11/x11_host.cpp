@@ -3,30 +3,28 @@
 #include "host/close_signals.h"
 #include "host/frame_pacing.h"
 #include "host/window_directory.h"
+#include "host/x11/x11_event_pump.h"
 #include "host/x11/x11_events.h"
+#include "host/x11/x11_given_window.h"
 #include "host/x11/x11_message_box.h"
 #include "host/x11/x11_monitors.h"
 #include "host/x11/x11_presenter.h"
+#include "host/x11/x11_window_manager.h"
 #include "host/x11/x11_window_setup.h"
+#include "host/x11/x11_window_table.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xutil.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
-#include <map>
 #include <vector>
 
 namespace platform::x11 {
 namespace {
-
-// How long one wait for input sleeps at most before looking again. Only a
-// safety net: every source of input wakes the wait itself.
-constexpr int kWaitSafetyNetMs = 250;
 
 // Requests that may fail by the nature of a desktop (a window of another
 // program gone, the focus given to a window a window manager has not mapped
@@ -38,7 +36,7 @@ int IgnoreError(Display*, XErrorEvent*) { return 0; }
 // locks and the shared memory with the process.
 int ConnectionLost(Display*) { _exit(0); }
 
-class X11Host final : public Host {
+class X11Host final : public Host, private X11EventPump::Listener {
  public:
   X11Host(const char* displayName, desktop::DrawTarget target, Display* connection)
       : displayName_(displayName != nullptr ? displayName : ""),
@@ -46,7 +44,8 @@ class X11Host final : public Host {
         display_(connection),
         translator_([this](unsigned keycode) -> unsigned long {
           return display_ != nullptr ? XkbKeycodeToKeysym(display_, static_cast<KeyCode>(keycode), 0, 0) : 0;
-        }) {
+        }),
+        pump_(windows_, translator_, *this) {
     desktop::CatchCloseSignals();
     const char* name = displayName_.empty() ? std::getenv("DISPLAY") : displayName_.c_str();
     std::string scope = desktop::WindowDirectory::X11DesktopKey(name);
@@ -85,15 +84,6 @@ class X11Host final : public Host {
   }
 
  private:
-  struct HostWindow {
-    Window xid = 0;
-    std::vector<Window> covers;  // black windows on the other monitors
-    bool embedded = false;       // a child of a window of another program
-    Window parent = 0;           // that window
-    bool mapped = false;
-    bool wantsFocus = false;
-    bool suppressed = false;  // another process took the class: never shown
-  };
   struct Size {
     int width = 0;
     int height = 0;
@@ -101,12 +91,13 @@ class X11Host final : public Host {
 
   bool EnsureDisplay();
   Size DesktopSize();
-  HostWindow* Find(std::uint32_t window);
-  HostWindow* FindByXid(Window xid);
-  bool Ours(Window xid);
-  void Gather();
-  void Handle(XEvent& event);
+  HostWindow* Find(std::uint32_t window) { return windows_.Find(window); }
   void TakeFocus(HostWindow& window);
+
+  // X11EventPump::Listener
+  void Resized(std::uint32_t id, int width, int height) override;
+  void Exposed(Window xid) override;
+  void Mapped(HostWindow& window) override;
 
   std::string displayName_;
   desktop::DrawTarget target_;
@@ -115,11 +106,10 @@ class X11Host final : public Host {
   bool displayFailed_ = false;
   WindowSetup setup_;
   std::vector<Monitor> monitors_;
-  std::map<std::uint32_t, HostWindow> windows_;
-  std::uint32_t nextId_ = 1;
+  WindowTable windows_;
   std::uint32_t lastOpened_ = 0;
   X11EventTranslator translator_;
-  std::deque<InputEvent> pending_;
+  X11EventPump pump_;
   std::unique_ptr<desktop::WindowDirectory> directory_;
   std::uint32_t exclusive_ = 0;
   int frameWidth_ = 0;
@@ -133,7 +123,7 @@ class X11Host final : public Host {
 X11Host::~X11Host() {
   presenter_.reset();
   if (display_ != nullptr) {
-    for (auto& [id, window] : windows_) {
+    for (auto& [id, window] : windows_.All()) {
       for (Window cover : window.covers) XDestroyWindow(display_, cover);
       XDestroyWindow(display_, window.xid);
     }
@@ -163,37 +153,18 @@ bool X11Host::EnsureDisplay() {
   translator_.SetDeleteProtocol(setup_.deleteWindow);
   monitors_ = MonitorsOf(display_);
   ready_ = true;
+  pump_.Connect(display_);
   return true;
 }
 
 X11Host::Size X11Host::DesktopSize() {
   if (!EnsureDisplay()) return {};
   if (target_.given) {
-    XWindowAttributes attributes{};
-    const Window parent = target_.window != 0 ? target_.window : DefaultRootWindow(display_);
-    if (!XGetWindowAttributes(display_, parent, &attributes)) return {};
-    return {attributes.width, attributes.height};
+    Size size;
+    if (!GivenWindowSize(display_, GivenWindow(display_, target_), size.width, size.height)) return {};
+    return size;
   }
   return {monitors_.front().width, monitors_.front().height};
-}
-
-X11Host::HostWindow* X11Host::Find(std::uint32_t window) {
-  auto found = windows_.find(window);
-  return found == windows_.end() ? nullptr : &found->second;
-}
-
-X11Host::HostWindow* X11Host::FindByXid(Window xid) {
-  for (auto& [id, window] : windows_)
-    if (window.xid == xid) return &window;
-  return nullptr;
-}
-
-bool X11Host::Ours(Window xid) {
-  for (auto& [id, window] : windows_) {
-    if (window.xid == xid) return true;
-    if (std::find(window.covers.begin(), window.covers.end(), xid) != window.covers.end()) return true;
-  }
-  return false;
 }
 
 std::uint32_t X11Host::OpenWindow(const HostWindowRequest& request) {
@@ -202,14 +173,11 @@ std::uint32_t X11Host::OpenWindow(const HostWindowRequest& request) {
   const bool coversDesktop = request.x <= 0 && request.y <= 0 && request.x + request.width >= desktop.width &&
                              request.y + request.height >= desktop.height;
   HostWindow window;
-  const std::uint32_t id = nextId_++;
+  const std::uint32_t id = windows_.NextId();
   if (target_.given && coversDesktop) {
-    const Window parent = target_.window != 0 ? target_.window : DefaultRootWindow(display_);
-    window.xid = setup_.CreateEmbedded(parent, request);
-    if (window.xid == 0) {
-      std::fprintf(stderr, "quorvalin: there is no window 0x%lx to draw in\n", parent);
-      return 0;
-    }
+    const Window parent = GivenWindow(display_, target_);
+    window.xid = EmbedIn(setup_, parent, request);
+    if (window.xid == 0) return 0;
     window.embedded = true;
     window.parent = parent;
   } else {
@@ -225,7 +193,7 @@ std::uint32_t X11Host::OpenWindow(const HostWindowRequest& request) {
       }
     }
   }
-  windows_[id] = window;
+  windows_.Put(id, window);
   lastOpened_ = id;
   if (cursorHidden_) SetCursorVisible(false);
   XFlush(display_);
@@ -243,7 +211,7 @@ void X11Host::AnnounceWindowClass(const char* className) {
   InputEvent close;
   close.kind = InputEvent::Kind::CloseRequest;
   close.window = lastOpened_;
-  pending_.push_back(close);
+  pump_.Pending().push_back(close);
 }
 
 void X11Host::CloseWindow(std::uint32_t window) {
@@ -254,7 +222,7 @@ void X11Host::CloseWindow(std::uint32_t window) {
   for (Window cover : found->covers) XDestroyWindow(display_, cover);
   XDestroyWindow(display_, found->xid);
   XFlush(display_);
-  windows_.erase(window);
+  windows_.Erase(window);
 }
 
 void X11Host::ShowWindow(std::uint32_t window, bool visible) {
@@ -292,7 +260,7 @@ void X11Host::FocusWindow(std::uint32_t window) {
 }
 
 // Under a window manager the window becomes viewable a little later, and
-// then takes the focus (see Handle).
+// then takes the focus (see Mapped).
 void X11Host::TakeFocus(HostWindow& window) {
   if (FocusIfViewable(display_, window.xid)) window.wantsFocus = false;
 }
@@ -300,119 +268,30 @@ void X11Host::TakeFocus(HostWindow& window) {
 void X11Host::SetCursorVisible(bool visible) {
   cursorHidden_ = !visible;
   if (!EnsureDisplay()) return;
-  for (auto& [id, window] : windows_) {
+  for (auto& [id, window] : windows_.All()) {
     setup_.ShowCursor(window.xid, visible);
     for (Window cover : window.covers) setup_.ShowCursor(cover, visible);
   }
   XFlush(display_);
 }
 
-void X11Host::Handle(XEvent& event) {
-  const Window xid = event.xany.window;
-  switch (event.type) {
-    case ConfigureNotify: {
-      for (auto& [id, window] : windows_) {
-        if (window.embedded && window.parent == event.xconfigure.window) {
-          // The other program's window changed size: ours follows it.
-          XResizeWindow(display_, window.xid, std::max(event.xconfigure.width, 1),
-                        std::max(event.xconfigure.height, 1));
-        } else if (window.xid == event.xconfigure.window) {
-          if (!window.embedded) translator_.MoveOrigin(id, event.xconfigure.x, event.xconfigure.y);
-          if (exclusive_ == id && presenter_) presenter_->Resize(event.xconfigure.width, event.xconfigure.height);
-        }
-      }
-      break;
-    }
-    case Expose:
-      if (event.xexpose.count == 0 && presenter_) {
-        HostWindow* window = Find(exclusive_);
-        if (window != nullptr && window->xid == xid) presenter_->Repaint();
-      }
-      return;
-    case MapNotify: {
-      HostWindow* window = FindByXid(xid);
-      if (window != nullptr) {
-        window->mapped = true;
-        if (window->wantsFocus) TakeFocus(*window);
-      }
-      break;
-    }
-    case UnmapNotify: {
-      HostWindow* window = FindByXid(xid);
-      if (window != nullptr) window->mapped = false;
-      break;
-    }
-    case DestroyNotify:
-      for (auto& [id, window] : windows_) {
-        if (window.embedded && (window.parent == event.xdestroywindow.window || window.xid == xid)) {
-          // The window we drew in is gone, and ours with it.
-          InputEvent close;
-          close.kind = InputEvent::Kind::CloseRequest;
-          close.window = id;
-          pending_.push_back(close);
-        }
-      }
-      return;
-    default:
-      break;
-  }
-  XEvent next{};
-  const XEvent* peek = nullptr;
-  if ((event.type == KeyRelease) && XEventsQueued(display_, QueuedAfterReading) > 0) {
-    XPeekEvent(display_, &next);
-    peek = &next;
-  }
-  const std::size_t before = pending_.size();
-  translator_.Translate(event, peek, pending_);
-  if (peek != nullptr && translator_.ConsumedNext()) XNextEvent(display_, &next);
-  if (event.type == FocusOut && pending_.size() > before && pending_.back().kind == InputEvent::Kind::FocusLost) {
-    // Focus moving to another of our own windows (a cover) is no switch to
-    // another application.
-    Window focus = 0;
-    int revert = 0;
-    XGetInputFocus(display_, &focus, &revert);
-    if (Ours(focus)) pending_.pop_back();
-  }
+void X11Host::Resized(std::uint32_t id, int width, int height) {
+  if (exclusive_ == id && presenter_) presenter_->Resize(width, height);
 }
 
-void X11Host::Gather() {
-  if (desktop::TakeCloseSignal()) {
-    InputEvent close;
-    close.kind = InputEvent::Kind::CloseRequest;
-    close.window = 0;
-    pending_.push_back(close);
-  }
-  if (!ready_) return;
-  while (XPending(display_) > 0) {
-    XEvent event;
-    XNextEvent(display_, &event);
-    Handle(event);
-  }
+void X11Host::Exposed(Window xid) {
+  if (!presenter_) return;
+  HostWindow* window = Find(exclusive_);
+  if (window != nullptr && window->xid == xid) presenter_->Repaint();
 }
 
-bool X11Host::PollInput(InputEvent& event) {
-  if (pending_.empty()) Gather();
-  if (pending_.empty()) return false;
-  event = pending_.front();
-  pending_.pop_front();
-  return true;
+void X11Host::Mapped(HostWindow& window) {
+  if (window.wantsFocus) TakeFocus(window);
 }
 
-void X11Host::WaitForInput() {
-  for (;;) {
-    Gather();
-    if (!pending_.empty()) return;
-    pollfd sources[2];
-    nfds_t count = 0;
-    if (desktop::CloseSignalFd() >= 0) sources[count++] = {desktop::CloseSignalFd(), POLLIN, 0};
-    if (ready_) {
-      // Events may already sit in Xlib's queue, where the socket shows nothing.
-      if (XEventsQueued(display_, QueuedAfterFlush) > 0) continue;
-      sources[count++] = {ConnectionNumber(display_), POLLIN, 0};
-    }
-    poll(sources, count, kWaitSafetyNetMs);
-  }
-}
+bool X11Host::PollInput(InputEvent& event) { return pump_.Take(event); }
+
+void X11Host::WaitForInput() { pump_.WaitForPending(); }
 
 int X11Host::ShowMessageBox(std::uint32_t owner, const char* text, const char* caption, UINT style) {
   if (!EnsureDisplay()) return 0;
@@ -424,23 +303,24 @@ int X11Host::ShowMessageBox(std::uint32_t owner, const char* text, const char* c
   request.owner = ownerWindow != nullptr && !ownerWindow->embedded ? ownerWindow->xid : 0;
   // The box belongs to this program: the focus it takes from our windows
   // and gives back is no switch to another application.
-  Gather();
+  std::deque<InputEvent>& pending = pump_.Pending();
+  pump_.ReadArrived();
   // A close signal taken just now (or earlier, still unread) would end the
   // box at once; its wake-up byte is gone, so the box must not wait for it.
-  if (std::any_of(pending_.begin(), pending_.end(), [](const InputEvent& event) {
+  if (std::any_of(pending.begin(), pending.end(), [](const InputEvent& event) {
         return event.kind == InputEvent::Kind::CloseRequest && event.window == 0;
       }))
     return 0;
-  const std::size_t before = pending_.size();
+  const std::size_t before = pending.size();
   const int answer = x11::ShowMessageBox(display_, request, desktop::CloseSignalFd());
   if (ownerWindow != nullptr) FocusWindow(owner);
-  Gather();
-  pending_.erase(std::remove_if(pending_.begin() + static_cast<std::ptrdiff_t>(before), pending_.end(),
-                                [](const InputEvent& event) {
-                                  return event.kind == InputEvent::Kind::FocusLost ||
-                                         event.kind == InputEvent::Kind::FocusGained;
-                                }),
-                 pending_.end());
+  pump_.ReadArrived();
+  pending.erase(std::remove_if(pending.begin() + static_cast<std::ptrdiff_t>(before), pending.end(),
+                               [](const InputEvent& event) {
+                                 return event.kind == InputEvent::Kind::FocusLost ||
+                                        event.kind == InputEvent::Kind::FocusGained;
+                               }),
+                pending.end());
   return answer;
 }
 

@@ -9,7 +9,7 @@
 // covering the desktop becomes a child of that window that follows its
 // size; it takes no input and never the focus (the other program owns both
 // and ends the saver with a signal), and the desktop's size is that
-// window's size.
+// window's size (x11_given_window.h).
 //
 // The display is opened on the first call that needs it; when it cannot be
 // opened the host says so once on standard error, and then opens no window
@@ -19,7 +19,7 @@
 //
 // From its creation on, SIGTERM, SIGINT and SIGHUP arrive as the desktop's
 // close request (an InputEvent::CloseRequest with window 0) and end a wait
-// for input or a message box at once.
+// for input or a message box at once (x11_event_pump.h).
 #pragma once
 
 #include "host/draw_target.h"

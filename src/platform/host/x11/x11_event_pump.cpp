@@ -1,0 +1,108 @@
+#include "host/x11/x11_event_pump.h"
+
+#include "host/close_signals.h"
+#include "host/x11/x11_given_window.h"
+
+#include <poll.h>
+
+namespace platform::x11 {
+namespace {
+
+// How long one wait for input sleeps at most before looking again. Only a
+// safety net: every source of input wakes the wait itself.
+constexpr int kWaitSafetyNetMs = 250;
+
+}  // namespace
+
+void X11EventPump::ApplyAndTranslate(XEvent& event) {
+  const Window xid = event.xany.window;
+  FollowGivenWindows(display_, windows_, event, pending_);
+  switch (event.type) {
+    case ConfigureNotify: {
+      for (auto& [id, window] : windows_.All()) {
+        if (window.xid != event.xconfigure.window) continue;
+        if (!window.embedded) translator_.MoveOrigin(id, event.xconfigure.x, event.xconfigure.y);
+        listener_.Resized(id, event.xconfigure.width, event.xconfigure.height);
+      }
+      break;
+    }
+    case Expose:
+      if (event.xexpose.count == 0) listener_.Exposed(xid);
+      return;
+    case MapNotify: {
+      HostWindow* window = windows_.FindByXid(xid);
+      if (window != nullptr) {
+        window->mapped = true;
+        listener_.Mapped(*window);
+      }
+      break;
+    }
+    case UnmapNotify: {
+      HostWindow* window = windows_.FindByXid(xid);
+      if (window != nullptr) window->mapped = false;
+      break;
+    }
+    case DestroyNotify:
+      return;
+    default:
+      break;
+  }
+  XEvent next{};
+  const XEvent* peek = nullptr;
+  if ((event.type == KeyRelease) && XEventsQueued(display_, QueuedAfterReading) > 0) {
+    XPeekEvent(display_, &next);
+    peek = &next;
+  }
+  const std::size_t before = pending_.size();
+  translator_.Translate(event, peek, pending_);
+  if (peek != nullptr && translator_.ConsumedNext()) XNextEvent(display_, &next);
+  if (event.type == FocusOut && pending_.size() > before && pending_.back().kind == InputEvent::Kind::FocusLost) {
+    // Focus moving to another of our own windows (a cover) is no switch to
+    // another application.
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display_, &focus, &revert);
+    if (windows_.Owns(focus)) pending_.pop_back();
+  }
+}
+
+void X11EventPump::ReadArrived() {
+  if (desktop::TakeCloseSignal()) {
+    InputEvent close;
+    close.kind = InputEvent::Kind::CloseRequest;
+    close.window = 0;
+    pending_.push_back(close);
+  }
+  if (display_ == nullptr) return;
+  while (XPending(display_) > 0) {
+    XEvent event;
+    XNextEvent(display_, &event);
+    ApplyAndTranslate(event);
+  }
+}
+
+bool X11EventPump::Take(InputEvent& event) {
+  if (pending_.empty()) ReadArrived();
+  if (pending_.empty()) return false;
+  event = pending_.front();
+  pending_.pop_front();
+  return true;
+}
+
+void X11EventPump::WaitForPending() {
+  for (;;) {
+    ReadArrived();
+    if (!pending_.empty()) return;
+    pollfd sources[2];
+    nfds_t count = 0;
+    if (desktop::CloseSignalFd() >= 0) sources[count++] = {desktop::CloseSignalFd(), POLLIN, 0};
+    if (display_ != nullptr) {
+      // Events may already sit in Xlib's queue, where the socket shows nothing.
+      if (XEventsQueued(display_, QueuedAfterFlush) > 0) continue;
+      sources[count++] = {ConnectionNumber(display_), POLLIN, 0};
+    }
+    poll(sources, count, kWaitSafetyNetMs);
+  }
+}
+
+}  // namespace platform::x11

@@ -1,0 +1,63 @@
+// The X11 host's input: close signals and the server's events, each applied
+// to the host's windows (what is mapped, where a window now is, what a given
+// window did: x11_given_window.h) and turned into the layer's input
+// (x11_events.h), kept in the order it came.
+#pragma once
+
+#include "host/host.h"
+#include "host/x11/x11_events.h"
+#include "host/x11/x11_window_table.h"
+
+#include <X11/Xlib.h>
+
+#include <cstdint>
+#include <deque>
+
+namespace platform::x11 {
+
+class X11EventPump {
+ public:
+  // What only the host does with events about its windows.
+  class Listener {
+   public:
+    // The window of that id now has this size.
+    virtual void Resized(std::uint32_t id, int width, int height) = 0;
+    // The X window's picture was lost and must be drawn again.
+    virtual void Exposed(Window xid) = 0;
+    // The window was mapped; one waiting for the focus can take it now.
+    virtual void Mapped(HostWindow& window) = 0;
+
+   protected:
+    ~Listener() = default;
+  };
+
+  X11EventPump(WindowTable& windows, X11EventTranslator& translator, Listener& listener)
+      : windows_(windows), translator_(translator), listener_(listener) {}
+
+  // The display to read, once it is open and set up; until then only close
+  // signals arrive.
+  void Connect(Display* display) { display_ = display; }
+
+  // Input read and not taken yet, oldest first. The host adds input of its
+  // own (close requests) and drops what a message box caused.
+  std::deque<InputEvent>& Pending() { return pending_; }
+  // Takes the oldest input, reading what has arrived first when none is
+  // pending; false when there is none.
+  bool Take(InputEvent& event);
+  // Reads what has arrived, without waiting: a close signal as the
+  // desktop's close request (window 0), then every event the server sent.
+  void ReadArrived();
+  // Blocks (never spins) until some input is pending.
+  void WaitForPending();
+
+ private:
+  void ApplyAndTranslate(XEvent& event);
+
+  WindowTable& windows_;
+  X11EventTranslator& translator_;
+  Listener& listener_;
+  Display* display_ = nullptr;
+  std::deque<InputEvent> pending_;
+};
+
+}  // namespace platform::x11

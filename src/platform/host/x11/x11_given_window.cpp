@@ -1,0 +1,54 @@
+#include "host/x11/x11_given_window.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace platform::x11 {
+
+Window GivenWindow(Display* display, const desktop::DrawTarget& target) {
+  return target.window != 0 ? target.window : DefaultRootWindow(display);
+}
+
+bool GivenWindowSize(Display* display, Window given, int& width, int& height) {
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(display, given, &attributes)) return false;
+  width = attributes.width;
+  height = attributes.height;
+  return true;
+}
+
+Window EmbedIn(WindowSetup& setup, Window given, const HostWindowRequest& request) {
+  const Window xid = setup.CreateEmbedded(given, request);
+  if (xid == 0) std::fprintf(stderr, "quorvalin: there is no window 0x%lx to draw in\n", given);
+  return xid;
+}
+
+void FollowGivenWindows(Display* display, WindowTable& windows, const XEvent& event, std::deque<InputEvent>& out) {
+  switch (event.type) {
+    case ConfigureNotify:
+      for (auto& [id, window] : windows.All()) {
+        if (window.embedded && window.parent == event.xconfigure.window) {
+          // The other program's window changed size: ours follows it.
+          XResizeWindow(display, window.xid, std::max(event.xconfigure.width, 1),
+                        std::max(event.xconfigure.height, 1));
+        }
+      }
+      break;
+    case DestroyNotify:
+      for (auto& [id, window] : windows.All()) {
+        if (window.embedded &&
+            (window.parent == event.xdestroywindow.window || window.xid == event.xany.window)) {
+          // The window we drew in is gone, and ours with it.
+          InputEvent close;
+          close.kind = InputEvent::Kind::CloseRequest;
+          close.window = id;
+          out.push_back(close);
+        }
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace platform::x11
