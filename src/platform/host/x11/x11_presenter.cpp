@@ -108,8 +108,8 @@ void X11Presenter::FitToWindow() {
   shown_ = false;
 }
 
-void X11Presenter::Resize(int windowWidth, int windowHeight) {
-  if (windowWidth == windowWidth_ && windowHeight == windowHeight_) return;
+bool X11Presenter::Resize(int windowWidth, int windowHeight) {
+  if (windowWidth == windowWidth_ && windowHeight == windowHeight_) return false;
   windowWidth_ = windowWidth;
   windowHeight_ = windowHeight;
   const bool hadFrame = damage_.Last() != nullptr;
@@ -117,6 +117,7 @@ void X11Presenter::Resize(int windowWidth, int windowHeight) {
   XClearWindow(display_, window_);  // the bars, in the window's background
   if (hadFrame) Repaint();
   XFlush(display_);
+  return true;
 }
 
 void X11Presenter::Repaint() {
