@@ -21,6 +21,16 @@ namespace platform::desktop {
 void CatchCloseSignals();
 void ReleaseCloseSignals();
 
+// For the program itself, once, right after its first catch: from the first
+// close signal on, the process ends with 0 after `milliseconds` if the
+// orderly close has not ended it by then (an X server that stopped answering
+// keeps a read waiting for ever; the windows go with the connection). The
+// signals stay caught for the rest of the process's life: a release does
+// nothing after this, so a signal during the exit cannot end it otherwise.
+// A later signal does not move the deadline. Uses SIGALRM, which nothing
+// else in the program may use.
+void EndProcessAfterCloseSignalWithin(int milliseconds);
+
 // True once for the signals that arrived since the last call.
 bool TakeCloseSignal();
 

@@ -10,9 +10,9 @@
 // host. Where to draw comes from the command line and XSCREENSAVER_WINDOW
 // (draw_target.h); only the X11 host can draw in another program's window.
 //
-// SIGTERM, SIGINT and SIGHUP are caught (close_signals.h) from the start of
-// the choice on, so a signal while a display is still being asked becomes
-// the chosen host's close request.
+// main() catches SIGTERM, SIGINT and SIGHUP (close_signals.h) before the
+// choice, so a signal while a display is still being asked becomes the
+// chosen host's close request.
 #pragma once
 
 #include "host/host.h"
