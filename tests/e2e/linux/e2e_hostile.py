@@ -22,6 +22,7 @@ import random
 import re
 import select
 import signal
+import subprocess
 import sys
 import time
 
@@ -275,6 +276,9 @@ def case_killed_starts(d, args):
     try:
         d.wait_for("the killed starts' segments to go", none_left, timeout=EXIT_TIMEOUT)
     except Failure:
+        # They would stay until the machine restarts.
+        for shmid, _, _ in left:
+            subprocess.run(["ipcrm", "-m", str(shmid)], capture_output=True, timeout=EXIT_TIMEOUT)
         raise Failure(f"segments (shmid, creator, attaches) left by killed starts (seed {seed}): {left}")
 
 
