@@ -2,7 +2,8 @@
 //
 // - an X display ($DISPLAY) that opens: the X11 host (x11/x11_host.h);
 // - else a Wayland compositor ($WAYLAND_DISPLAY), or SDL_VIDEODRIVER naming
-//   a driver: the SDL2 host (host_sdl.h), which shows the window there;
+//   a driver: the SDL2 host (sdl/sdl_host.h), loaded from its module
+//   (host_module.h), which shows the window there;
 // - else the X11 host all the same, which says on standard error that there
 //   is no display when the program first needs one.
 //
