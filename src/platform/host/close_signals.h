@@ -8,11 +8,12 @@
 // blocks for input, by poll() on CloseSignalFd, so a signal ends a wait at
 // once. No thread of our own is needed.
 //
-// Catching is process-wide. The host catches while it has a window open and
-// gives the signals back (their earlier dispositions) when the last one
-// closes, so a process without a window still ends on them as usual. A
-// signal the process was started to ignore (nohup's SIGHUP, SIGINT in a
-// background job) stays ignored.
+// Catching is process-wide. A host catches while it lives and gives the
+// signals back (their earlier dispositions) when it goes, so a process that
+// only borrows a host (a test) still ends on them as usual afterwards; the
+// program itself catches them from the first statement of main() to its end
+// (EndProcessAfterCloseSignalWithin). A signal the process was started to
+// ignore (nohup's SIGHUP, SIGINT in a background job) stays ignored.
 #pragma once
 
 namespace platform::desktop {
