@@ -84,6 +84,7 @@ class CreationWatch:
         self.d = d
         self.xev = d.start_other(["xev", "-root", "-event", "substructure"], "xev", read_output=True)
         self.next_line = line_reader(self.xev)
+        self.markers = 0
         # xev watches from some moment after its start: markers until one
         # is reported.
         deadline = time.monotonic() + READY_TIMEOUT
@@ -95,22 +96,49 @@ class CreationWatch:
         """The windows made since the last call (or the start), but for the
         marker that ends the list; None when the marker is not reported
         within the timeout."""
-        marker, window = start_given_window(self.d, 8, 8, 0, 0)
+        # Markers come and go, and a new one may get the id of the last: each
+        # has a width of its own.
+        self.markers += 1
+        width = 8 + self.markers
+        marker, window = start_given_window(self.d, width, 8, 0, 0)
         made = []
         try:
             while True:
                 line = self.next_line(timeout)
                 if line is None:
                     return None
-                m = re.search(r"parent 0x[0-9a-f]+, window (0x[0-9a-f]+)", line)
+                m = re.search(r"parent 0x[0-9a-f]+, window (0x[0-9a-f]+), \(-?\d+,-?\d+\), width (\d+)", line)
                 if m is None:
                     continue
-                if int(m.group(1), 16) == window:
+                if int(m.group(1), 16) == window and int(m.group(2)) == width:
                     return made
                 made.append(m.group(1))
         finally:
             os.kill(marker.pid, signal.SIGKILL)
             marker.wait()
+
+
+def refuse_all(d, watch, rows):
+    """Each start (label, command line, XSCREENSAVER_WINDOW or None) ends at
+    once with 0 and one line on standard error, having made no window."""
+    for label, argv, variable in rows:
+        env = dict(d.env)
+        env.pop("XSCREENSAVER_WINDOW", None)
+        if variable is not None:
+            env["XSCREENSAVER_WINDOW"] = variable
+        process = d.start(*argv, env=env)
+        if not d.wait_gone(process, EXIT_TIMEOUT):
+            raise Failure(f"{label}: still runs after {EXIT_TIMEOUT} s; {d.describe(process)}")
+        said = d.stderr_of(process)
+        if process.returncode != 0:
+            raise Failure(f"{label}: exit {process.returncode}; stderr {said!r}")
+        if len(said.splitlines()) != 1 or not said.endswith("\n"):
+            raise Failure(f"{label}: stderr {said!r}, expected one line saying why")
+        made = watch.made_since_last()
+        if made is None:
+            raise Failure(f"{label}: xev reported no marker window after the start; {d.describe(watch.xev)}")
+        if made:
+            raise Failure(f"{label}: windows were made on the desktop: {made}; {d.describe(None)}")
 
 
 def case_bad_window_ids(d, args):
@@ -134,24 +162,17 @@ def case_bad_window_ids(d, args):
         ("--root with XSCREENSAVER_WINDOW=nonsense", ["--root"], "nonsense"),
         ("the id of a window that is gone", ["--window-id", hex(gone)], None),
     ]
-    for label, argv, variable in rows:
-        env = dict(d.env)
-        env.pop("XSCREENSAVER_WINDOW", None)
-        if variable is not None:
-            env["XSCREENSAVER_WINDOW"] = variable
-        process = d.start(*argv, env=env)
-        if not d.wait_gone(process, EXIT_TIMEOUT):
-            raise Failure(f"{label}: still runs after {EXIT_TIMEOUT} s; {d.describe(process)}")
-        said = d.stderr_of(process)
-        if process.returncode != 0:
-            raise Failure(f"{label}: exit {process.returncode}; stderr {said!r}")
-        if len(said.splitlines()) != 1 or not said.endswith("\n"):
-            raise Failure(f"{label}: stderr {said!r}, expected one line saying why")
-        made = watch.made_since_last()
-        if made is None:
-            raise Failure(f"{label}: xev reported no marker window after the start; {d.describe(watch.xev)}")
-        if made:
-            raise Failure(f"{label}: windows were made on the desktop: {made}")
+    refuse_all(d, watch, rows)
+    # Beside a saver drawing on the root window, whose scope a start without
+    # a valid window would otherwise share: still refused, and saying why.
+    root_saver = d.start("--root")
+    d.wait_for_saver_window(root_saver)
+    watch.made_since_last()
+    beside = ("--window-id abc", "--root with XSCREENSAVER_WINDOW=nonsense")
+    refuse_all(d, watch, [(f"{label}, beside a saver on the root window", argv, variable)
+                          for label, argv, variable in rows if label in beside])
+    os.kill(root_saver.pid, signal.SIGTERM)
+    d.finish(root_saver)
 
 
 # --- resize storms ---------------------------------------------------------------
