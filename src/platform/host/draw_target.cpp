@@ -37,6 +37,7 @@ DrawTarget DrawTargetOf(int argc, const char* const* argv, const char* xscreensa
     } else if (std::strcmp(arg, "--root") == 0 || std::strcmp(arg, "-root") == 0) {
       target.given = true;
       if (xscreensaverWindow != nullptr && *xscreensaverWindow != '\0') {
+        target.text = xscreensaverWindow;
         target.valid = WindowNumber(xscreensaverWindow, target.window);
         if (!target.valid) target.window = 0;
       }
@@ -46,6 +47,7 @@ DrawTarget DrawTargetOf(int argc, const char* const* argv, const char* xscreensa
     }
     target.given = true;
     target.window = 0;
+    target.text = value;
     target.valid = WindowNumber(value, target.window);
     if (!target.valid) target.window = 0;
     return target;

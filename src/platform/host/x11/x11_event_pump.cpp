@@ -11,12 +11,14 @@ namespace {
 // How long one wait for input sleeps at most before looking again. Only a
 // safety net: every source of input wakes the wait itself.
 constexpr int kWaitSafetyNetMs = 250;
+// Events read in one go before the program gets its turn again.
+constexpr int kEventsPerRead = 256;
 
 }  // namespace
 
 void X11EventPump::ApplyAndTranslate(XEvent& event) {
   const Window xid = event.xany.window;
-  FollowGivenWindows(display_, windows_, event, pending_);
+  FollowGivenWindows(windows_, event, pending_);
   switch (event.type) {
     case ConfigureNotify: {
       for (auto& [id, window] : windows_.All()) {
@@ -67,18 +69,26 @@ void X11EventPump::ApplyAndTranslate(XEvent& event) {
 }
 
 void X11EventPump::ReadArrived() {
-  if (desktop::TakeCloseSignal()) {
-    InputEvent close;
-    close.kind = InputEvent::Kind::CloseRequest;
-    close.window = 0;
-    pending_.push_back(close);
-  }
+  if (desktop::TakeCloseSignal()) PushDesktopClose();
   if (display_ == nullptr) return;
-  while (XPending(display_) > 0) {
+  for (int read = 0; read < kEventsPerRead && XPending(display_) > 0; ++read) {
     XEvent event;
     XNextEvent(display_, &event);
     ApplyAndTranslate(event);
+    if (desktop::TakeCloseSignal()) {
+      PushDesktopClose();
+      break;
+    }
   }
+  FollowGivenSizes(display_, windows_);
+  listener_.EventsRead();
+}
+
+void X11EventPump::PushDesktopClose() {
+  InputEvent close;
+  close.kind = InputEvent::Kind::CloseRequest;
+  close.window = 0;
+  pending_.push_back(close);
 }
 
 bool X11EventPump::Take(InputEvent& event) {

@@ -26,6 +26,9 @@ class X11EventPump {
     virtual void Exposed(Window xid) = 0;
     // The window was mapped; one waiting for the focus can take it now.
     virtual void Mapped(HostWindow& window) = 0;
+    // A burst of events was read: what Resized and Exposed told since the
+    // last burst may be acted on now, once.
+    virtual void EventsRead() = 0;
 
    protected:
     ~Listener() = default;
@@ -45,13 +48,16 @@ class X11EventPump {
   // pending; false when there is none.
   bool Take(InputEvent& event);
   // Reads what has arrived, without waiting: a close signal as the
-  // desktop's close request (window 0), then every event the server sent.
+  // desktop's close request (window 0), then the events the server sent, a
+  // bounded number at once, looking for a close signal between any two, so
+  // that neither a close nor input waits behind a flood.
   void ReadArrived();
   // Blocks (never spins) until some input is pending.
   void WaitForPending();
 
  private:
   void ApplyAndTranslate(XEvent& event);
+  void PushDesktopClose();
 
   WindowTable& windows_;
   X11EventTranslator& translator_;

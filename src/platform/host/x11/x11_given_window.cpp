@@ -23,15 +23,12 @@ Window EmbedIn(WindowSetup& setup, Window given, const HostWindowRequest& reques
   return xid;
 }
 
-void FollowGivenWindows(Display* display, WindowTable& windows, const XEvent& event, std::deque<InputEvent>& out) {
+void FollowGivenWindows(WindowTable& windows, const XEvent& event, std::deque<InputEvent>& out) {
   switch (event.type) {
     case ConfigureNotify:
       for (auto& [id, window] : windows.All()) {
-        if (window.embedded && window.parent == event.xconfigure.window) {
-          // The other program's window changed size: ours follows it.
-          XResizeWindow(display, window.xid, std::max(event.xconfigure.width, 1),
-                        std::max(event.xconfigure.height, 1));
-        }
+        if (window.embedded && window.parent == event.xconfigure.window)
+          window.followSize = {std::max(event.xconfigure.width, 1), std::max(event.xconfigure.height, 1)};
       }
       break;
     case DestroyNotify:
@@ -48,6 +45,16 @@ void FollowGivenWindows(Display* display, WindowTable& windows, const XEvent& ev
       break;
     default:
       break;
+  }
+}
+
+void FollowGivenSizes(Display* display, WindowTable& windows) {
+  for (auto& [id, window] : windows.All()) {
+    if (window.followSize.width == 0) continue;
+    // The other program's window changed size: ours follows it.
+    XResizeWindow(display, window.xid, static_cast<unsigned>(window.followSize.width),
+                  static_cast<unsigned>(window.followSize.height));
+    window.followSize = {};
   }
 }
 

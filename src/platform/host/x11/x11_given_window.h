@@ -27,10 +27,15 @@ bool GivenWindowSize(Display* display, Window given, int& width, int& height);
 // standard error, when there is no such window.
 Window EmbedIn(WindowSetup& setup, Window given, const HostWindowRequest& request);
 
-// Follows the given windows through an event of the server's: when one
-// changes size, ours in it is resized to match; when it or ours in it is
-// destroyed, ours is closed (a CloseRequest for its id, put on out). Events
-// about other windows change nothing here.
-void FollowGivenWindows(Display* display, WindowTable& windows, const XEvent& event, std::deque<InputEvent>& out);
+// Follows the given windows through an event of the server's: a new size of
+// one is noted for ours in it (FollowGivenSizes acts on it); when it or ours
+// in it is destroyed, ours is closed (a CloseRequest for its id, put on
+// out). Events about other windows change nothing here.
+void FollowGivenWindows(WindowTable& windows, const XEvent& event, std::deque<InputEvent>& out);
+
+// Each of our windows in a given window takes the last size noted for it,
+// once for a whole burst of sizes (a window dragged, or resized by another
+// client in a loop).
+void FollowGivenSizes(Display* display, WindowTable& windows);
 
 }  // namespace platform::x11

@@ -36,6 +36,17 @@ int IgnoreError(Display*, XErrorEvent*) { return 0; }
 // locks and the shared memory with the process.
 int ConnectionLost(Display*) { _exit(0); }
 
+// Text from the command line or the environment, fit for one line of a
+// terminal: control bytes and bytes from 0x7F up as '?', at most 64 of them.
+std::string Printable(const char* text) {
+  std::string shown;
+  for (; *text != '\0' && shown.size() < 64; ++text) {
+    const auto c = static_cast<unsigned char>(*text);
+    shown += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?';
+  }
+  return shown;
+}
+
 class X11Host final : public Host, private X11EventPump::Listener {
  public:
   X11Host(const char* displayName, desktop::DrawTarget target, Display* connection)
@@ -80,6 +91,9 @@ class X11Host final : public Host, private X11EventPump::Listener {
   void AnnounceWindowClass(const char* className) override;
   void WithdrawWindowClass(const char* className) override { directory_->Withdraw(className); }
   bool WindowClassListedElsewhere(const char* className) override {
+    // A start refused for its window id takes part in no single-instance
+    // rule: it is to say why it ends, not to end silently beside a saver.
+    if (Refused()) return false;
     return directory_->ListedElsewhere(className);
   }
 
@@ -90,6 +104,8 @@ class X11Host final : public Host, private X11EventPump::Listener {
   };
 
   bool EnsureDisplay();
+  // A window id was given that is no window number: nothing is drawn.
+  bool Refused() const { return target_.given && !target_.valid; }
   Size DesktopSize();
   HostWindow* Find(std::uint32_t window) { return windows_.Find(window); }
   void TakeFocus(HostWindow& window);
@@ -98,6 +114,7 @@ class X11Host final : public Host, private X11EventPump::Listener {
   void Resized(std::uint32_t id, int width, int height) override;
   void Exposed(Window xid) override;
   void Mapped(HostWindow& window) override;
+  void EventsRead() override;
 
   std::string displayName_;
   desktop::DrawTarget target_;
@@ -115,6 +132,8 @@ class X11Host final : public Host, private X11EventPump::Listener {
   int frameWidth_ = 0;
   int frameHeight_ = 0;
   std::unique_ptr<X11Presenter> presenter_;
+  Size presentedSize_;       // the exclusive window's last new size, not acted on yet
+  bool repaintDue_ = false;  // it was exposed since the last repaint
   bool cursorHidden_ = false;
   std::int64_t refreshOrigin_ = desktop::MonotonicNowNs();
   std::int64_t refreshPeriod_ = desktop::RefreshPeriodNs(0);
@@ -168,6 +187,13 @@ X11Host::Size X11Host::DesktopSize() {
 }
 
 std::uint32_t X11Host::OpenWindow(const HostWindowRequest& request) {
+  if (Refused()) {
+    if (target_.text != nullptr)
+      std::fprintf(stderr, "quorvalin: \"%s\" is no window id to draw in\n", Printable(target_.text).c_str());
+    else
+      std::fprintf(stderr, "quorvalin: the window id to draw in is missing\n");
+    return 0;
+  }
   if (!EnsureDisplay()) return 0;
   const Size desktop = DesktopSize();
   const bool coversDesktop = request.x <= 0 && request.y <= 0 && request.x + request.width >= desktop.width &&
@@ -276,13 +302,24 @@ void X11Host::SetCursorVisible(bool visible) {
 }
 
 void X11Host::Resized(std::uint32_t id, int width, int height) {
-  if (exclusive_ == id && presenter_) presenter_->Resize(width, height);
+  if (exclusive_ == id) presentedSize_ = {width, height};
 }
 
 void X11Host::Exposed(Window xid) {
-  if (!presenter_) return;
   HostWindow* window = Find(exclusive_);
-  if (window != nullptr && window->xid == xid) presenter_->Repaint();
+  if (window != nullptr && window->xid == xid) repaintDue_ = true;
+}
+
+// Sizes and exposures are only noted as they come: a burst of them (a window
+// dragged, or resized by another client in a loop) is acted on once, with
+// its last size, when the burst is read.
+void X11Host::EventsRead() {
+  bool repainted = false;
+  if (presentedSize_.width != 0 && presenter_)
+    repainted = presenter_->Resize(presentedSize_.width, presentedSize_.height);
+  if (repaintDue_ && !repainted && presenter_) presenter_->Repaint();
+  presentedSize_ = {};
+  repaintDue_ = false;
 }
 
 void X11Host::Mapped(HostWindow& window) {

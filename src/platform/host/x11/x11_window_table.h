@@ -11,6 +11,11 @@
 
 namespace platform::x11 {
 
+struct WindowSize {
+  int width = 0;
+  int height = 0;
+};
+
 struct HostWindow {
   Window xid = 0;
   std::vector<Window> covers;  // black windows on the other monitors
@@ -19,6 +24,7 @@ struct HostWindow {
   bool mapped = false;
   bool wantsFocus = false;
   bool suppressed = false;  // another process took the class: never shown
+  WindowSize followSize;    // the parent's last new size, not followed yet
 };
 
 class WindowTable {
