@@ -108,8 +108,8 @@ class SdlHost final : public Host {
   bool EnsureVideo();
   SDL_DisplayMode DesktopMode();
   Window* Find(std::uint32_t window);
-  void Gather();
-  void Handle(const SDL_Event& event);
+  void ReadArrived();
+  void ApplyAndTranslate(const SDL_Event& event);
   void SleepForInput();
   void OnExposedOrResized(const SDL_WindowEvent& event);
   void Fill(Window& window, COLORREF color);
@@ -280,7 +280,7 @@ void SdlHost::SetCursorVisible(bool visible) {
   SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
 }
 
-void SdlHost::Handle(const SDL_Event& event) {
+void SdlHost::ApplyAndTranslate(const SDL_Event& event) {
   if (event.type == SDL_WINDOWEVENT &&
       (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)) {
     OnExposedOrResized(event.window);
@@ -288,7 +288,7 @@ void SdlHost::Handle(const SDL_Event& event) {
   translator_.Translate(event, pending_);
 }
 
-void SdlHost::Gather() {
+void SdlHost::ReadArrived() {
   if (desktop::TakeCloseSignal()) {
     InputEvent close;
     close.kind = InputEvent::Kind::CloseRequest;
@@ -297,11 +297,11 @@ void SdlHost::Gather() {
   }
   if (video_ != Video::Ready) return;
   SDL_Event event;
-  while (SDL_PollEvent(&event)) Handle(event);
+  while (SDL_PollEvent(&event)) ApplyAndTranslate(event);
 }
 
 bool SdlHost::PollInput(InputEvent& event) {
-  if (pending_.empty()) Gather();
+  if (pending_.empty()) ReadArrived();
   if (pending_.empty()) return false;
   event = pending_.front();
   pending_.pop_front();
@@ -310,7 +310,7 @@ bool SdlHost::PollInput(InputEvent& event) {
 
 void SdlHost::WaitForInput() {
   for (;;) {
-    Gather();
+    ReadArrived();
     if (!pending_.empty()) return;
     SleepForInput();
   }
@@ -324,14 +324,14 @@ void SdlHost::SleepForInput() {
       // Not on X11 (or no window yet): SDL's own wait. It cannot watch our
       // descriptors, so it wakes regularly to look at them.
       SDL_Event event;
-      if (SDL_WaitEventTimeout(&event, kWaitSafetyNetMs / 5)) Handle(event);
+      if (SDL_WaitEventTimeout(&event, kWaitSafetyNetMs / 5)) ApplyAndTranslate(event);
       return;
     }
     // Events may already sit in Xlib's queue, where the socket shows nothing.
     if (sdl::X11EventsWaiting(x11_)) return;
     sources.push_back({x11_.fd, POLLIN, 0});
   }
-  // Whatever wakes the poll is looked at by the caller's next Gather.
+  // Whatever wakes the poll is looked at by the caller's next ReadArrived.
   poll(sources.data(), sources.size(), kWaitSafetyNetMs);
 }
 
@@ -350,12 +350,12 @@ int SdlHost::ShowMessageBox(std::uint32_t owner, const char* text, const char* c
 
   // The box belongs to this program: the focus it takes from our windows
   // and gives back is no switch to another application.
-  Gather();
+  ReadArrived();
   const std::size_t before = pending_.size();
   int pressed = 0;
   const int shown = SDL_ShowMessageBox(&box, &pressed);
   if (ownerWindow != nullptr) FocusWindow(owner);
-  Gather();
+  ReadArrived();
   pending_.erase(std::remove_if(pending_.begin() + static_cast<std::ptrdiff_t>(before), pending_.end(),
                                 [](const InputEvent& event) {
                                   return event.kind == InputEvent::Kind::FocusLost ||
