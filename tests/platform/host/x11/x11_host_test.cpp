@@ -194,6 +194,72 @@ TEST_F(X11HostTest, EveryOtherMonitorGetsABlackCoverWhoseInputIsTheSaversWindows
   EXPECT_TRUE(Children(DefaultRootWindow(observer_)).empty()) << "the covers go with the window";
 }
 
+TEST_F(X11HostTest, TheFocusMovingToACoverIsNoSwitchToAnotherApplication) {
+  Start({"-screen", "0", "1824x768x24"});
+  const std::string display = "DISPLAY=" + xvfb_->Name() + " ";
+  if (std::system((display + "xrandr --setmonitor left 1024/270x768/200+0+0 screen >/dev/null 2>&1 && " + display +
+                   "xrandr --setmonitor right 800/210x600/160+1024+0 none >/dev/null 2>&1")
+                      .c_str()) != 0)
+    GTEST_SKIP() << "no xrandr to describe the monitors";
+  Host& host = NewHost();
+  const std::uint32_t window = OpenDesktopWindow(host);
+  ASSERT_NE(window, 0u);
+  host.ShowWindow(window, true);
+  host.FocusWindow(window);
+  auto top = Children(DefaultRootWindow(observer_));
+  ASSERT_EQ(top.size(), 2u);
+  const Window cover = top[0].wmClass == kClass ? top[1].id : top[0].id;
+  const Window saver = top[0].wmClass == kClass ? top[0].id : top[1].id;
+  Window focus = 0;
+  int revert = 0;
+  ASSERT_TRUE(PollUntil(host, [&] {
+    XGetInputFocus(observer_, &focus, &revert);
+    return focus == saver;
+  })) << "the saver window never took the focus; it is on 0x" << std::hex << focus;
+  polled_.clear();
+
+  // The focus goes to the cover; a click sent after it shows when the host
+  // has read what came before.
+  XSetInputFocus(observer_, cover, RevertToParent, CurrentTime);
+  XEvent press{};
+  press.xbutton.type = ButtonPress;
+  press.xbutton.window = cover;
+  press.xbutton.button = Button1;
+  press.xbutton.same_screen = True;
+  XSendEvent(observer_, cover, False, ButtonPressMask, &press);
+  XFlush(observer_);
+  const auto clicked = [&] {
+    for (const InputEvent& event : polled_)
+      if (event.kind == Kind::ButtonDown) return true;
+    return false;
+  };
+  ASSERT_TRUE(PollUntil(host, clicked)) << "the click on the cover never came";
+  for (const InputEvent& event : polled_) EXPECT_NE(event.kind, Kind::FocusLost) << "the cover is the saver's own";
+
+  // From the saver window to another program's window, it is one.
+  XSetInputFocus(observer_, saver, RevertToParent, CurrentTime);
+  XFlush(observer_);
+  ASSERT_TRUE(PollUntil(host, [&] {
+    XGetInputFocus(observer_, &focus, &revert);
+    return focus == saver;
+  }));
+  const Window other = XCreateSimpleWindow(observer_, DefaultRootWindow(observer_), 0, 0, 50, 50, 0, 0, 0);
+  XMapRaised(observer_, other);
+  XWindowAttributes attributes{};
+  ASSERT_TRUE(PollUntil(host, [&] {
+    return XGetWindowAttributes(observer_, other, &attributes) && attributes.map_state == IsViewable;
+  }));
+  XSetInputFocus(observer_, other, RevertToParent, CurrentTime);
+  XFlush(observer_);
+  EXPECT_TRUE(PollUntil(host, [&] {
+    for (const InputEvent& event : polled_)
+      if (event.kind == Kind::FocusLost && event.window == window) return true;
+    return false;
+  })) << "no FocusLost when another program took the focus";
+  XDestroyWindow(observer_, other);
+  host.CloseWindow(window);
+}
+
 TEST_F(X11HostTest, MonitorsLaidOverEachOtherGetNoCover) {
   Start({"-screen", "0", "1024x768x24", "-screen", "1", "800x600x24", "+xinerama"});
   Host& host = NewHost();
