@@ -118,6 +118,46 @@ class X11HostTest : public ::testing::Test {
     return false;
   }
 
+  // The screen's pixel there (what the root window shows), as 0xRRGGBB.
+  unsigned long ScreenPixel(int x, int y) {
+    XImage* one = XGetImage(observer_, DefaultRootWindow(observer_), x, y, 1, 1, AllPlanes, ZPixmap);
+    const unsigned long pixel = one != nullptr ? XGetPixel(one, 0, 0) & 0xFFFFFF : 0;
+    if (one != nullptr) XDestroyImage(one);
+    return pixel;
+  }
+  // Polls until the screen shows that pixel there, at most a few seconds;
+  // the pixel seen last.
+  unsigned long WaitForScreenPixel(int x, int y, unsigned long expected) {
+    unsigned long seen = ScreenPixel(x, y);
+    for (int i = 0; i < 300 && seen != expected; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      seen = ScreenPixel(x, y);
+    }
+    return seen;
+  }
+  // A frame of 640x480 all of one index, and a palette whose first entries
+  // are easy to tell apart.
+  static constexpr std::uint32_t kZero = 0x2040C0u, kOne = 0xC86432u, kTwo = 0x0ADC1Eu;
+  std::vector<std::uint8_t> OneIndexFrame(std::uint8_t index) { return std::vector<std::uint8_t>(640 * 480, index); }
+  static std::array<PALETTEENTRY, 256> Palette(std::uint32_t zero = kZero) {
+    std::array<PALETTEENTRY, 256> palette{};
+    auto entry = [](std::uint32_t rgb) {
+      return PALETTEENTRY{static_cast<BYTE>(rgb >> 16), static_cast<BYTE>(rgb >> 8 & 0xFF),
+                          static_cast<BYTE>(rgb & 0xFF), 0};
+    };
+    palette[0] = entry(zero);
+    palette[1] = entry(kOne);
+    palette[2] = entry(kTwo);
+    return palette;
+  }
+  // The saver's window, shown full screen in exclusive mode.
+  std::uint32_t ShowExclusive(Host& host) {
+    const std::uint32_t window = OpenDesktopWindow(host);
+    if (window == 0) return 0;
+    host.ShowWindow(window, true);
+    return host.EnterExclusiveMode(window, 640, 480) ? window : 0;
+  }
+
   PrivateRuntime runtime_;
   std::unique_ptr<PrivateXvfb> xvfb_;
   Display* observer_ = nullptr;
@@ -149,7 +189,7 @@ TEST_F(X11HostTest, TheSaverWindowCoversTheScreenWithTheSaversClass) {
   }
   EXPECT_EQ(focus, top[0].id) << "without a window manager the host gives it the focus itself";
   host.CloseWindow(window);
-  EXPECT_TRUE(Children(DefaultRootWindow(observer_)).empty());
+  EXPECT_TRUE(PollUntil(host, [&] { return Children(DefaultRootWindow(observer_)).empty(); }));
 }
 
 TEST_F(X11HostTest, EveryOtherMonitorGetsABlackCoverWhoseInputIsTheSaversWindows) {
@@ -191,7 +231,8 @@ TEST_F(X11HostTest, EveryOtherMonitorGetsABlackCoverWhoseInputIsTheSaversWindows
   EXPECT_EQ(seen[0].x, 1100) << "in the saver window's coordinates";
 
   host.CloseWindow(window);
-  EXPECT_TRUE(Children(DefaultRootWindow(observer_)).empty()) << "the covers go with the window";
+  EXPECT_TRUE(PollUntil(host, [&] { return Children(DefaultRootWindow(observer_)).empty(); }))
+      << "the covers go with the window";
 }
 
 TEST_F(X11HostTest, MonitorsLaidOverEachOtherGetNoCover) {
@@ -257,23 +298,39 @@ TEST_F(X11HostTest, InAGivenWindowWithAnAlphaChannelThePictureIsOpaque) {
   ASSERT_NE(window, 0u);
   host.ShowWindow(window, true);
   ASSERT_TRUE(host.EnterExclusiveMode(window, 640, 480));
+  // The upper half of index 1, the lower of a black index 0: black too is
+  // opaque, though the window's background was black before.
   std::vector<std::uint8_t> frame(640 * 480, 1);
+  std::fill(frame.begin() + 640 * 240, frame.end(), std::uint8_t{0});
   std::array<PALETTEENTRY, 256> palette{};
   palette[1] = {200, 100, 50, 0};
   host.Present(frame.data(), 640, 480, 640, palette.data());
   const auto inside = Children(given);
   ASSERT_EQ(inside.size(), 1u);
-  unsigned long pixel = 0;
-  for (int i = 0; i < 200 && (pixel & 0xFFFFFF) != 0xC86432u; ++i) {
-    XImage* image = XGetImage(observer_, inside[0].id, 100, 100, 1, 1, AllPlanes, ZPixmap);
-    if (image != nullptr) {
-      pixel = XGetPixel(image, 0, 0);
-      XDestroyImage(image);
+  auto pixelAt = [&](int x, int y) {
+    XImage* image = XGetImage(observer_, inside[0].id, x, y, 1, 1, AllPlanes, ZPixmap);
+    const unsigned long pixel = image != nullptr ? XGetPixel(image, 0, 0) : 0;
+    if (image != nullptr) XDestroyImage(image);
+    return pixel;
+  };
+  struct Probe {
+    const char* label;
+    int x, y;
+    unsigned long expected;
+  } const probes[] = {
+      {"index 1", 100, 100, 0xFFC86432u},
+      {"the black index 0", 100, 200, 0xFF000000u},
+  };
+  for (const Probe& probe : probes) {
+    SCOPED_TRACE(probe.label);
+    unsigned long pixel = pixelAt(probe.x, probe.y);
+    for (int i = 0; i < 200 && pixel != probe.expected; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      pixel = pixelAt(probe.x, probe.y);
     }
-    if ((pixel & 0xFFFFFF) != 0xC86432u) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(pixel & 0xFFFFFF, probe.expected & 0xFFFFFF);
+    EXPECT_EQ(pixel >> 24, 0xFFu) << "the alpha channel";
   }
-  EXPECT_EQ(pixel & 0xFFFFFF, 0xC86432u);
-  EXPECT_EQ(pixel >> 24, 0xFFu) << "the alpha channel";
 }
 
 TEST_F(X11HostTest, AGivenWindowThatIsNoWindowGivesNoWindow) {
@@ -340,6 +397,100 @@ TEST_F(X11HostTest, TheFrameFillsTheWindowInThePalettesColours) {
   host.Present(frame.data(), 640, 480, kPitch, palette.data());
   EXPECT_EQ(waitFor(201, 201, 0x2832F0u), 0x2832F0u) << "the changed pixel's square";
   EXPECT_EQ(pixelAt(199, 199), 0xC86432u) << "its neighbour as before";
+}
+
+TEST_F(X11HostTest, WithoutSharedMemoryTheFrameShowsAllTheSame) {
+  Start({"-screen", "0", "1024x768x24", "-extension", "MIT-SHM"});
+  int opcode = 0, event = 0, error = 0;
+  ASSERT_FALSE(XQueryExtension(observer_, "MIT-SHM", &opcode, &event, &error)) << "the server still offers MIT-SHM";
+  Host& host = NewHost();
+  ASSERT_NE(ShowExclusive(host), 0u);
+  auto frame = OneIndexFrame(1);
+  for (int x = 0; x < 640; ++x) frame[479 * 640 + x] = 2;
+  const auto palette = Palette();
+  host.Present(frame.data(), 640, 480, 640, palette.data());
+  EXPECT_EQ(WaitForScreenPixel(512, 100, kOne), kOne) << "the middle of the frame";
+  EXPECT_EQ(WaitForScreenPixel(512, 767, kTwo), kTwo) << "the last row, sent last";
+  frame[240 * 640 + 320] = 2;
+  host.Present(frame.data(), 640, 480, 640, palette.data());
+  EXPECT_EQ(WaitForScreenPixel(512, 384, kTwo), kTwo) << "a changed pixel of the next frame";
+}
+
+// The window's background is black: a frame of a black colour 0 needs only
+// its other pixels sent at first, but a colour 0 of another colour must be
+// drawn everywhere it is.
+TEST_F(X11HostTest, AColourZeroThatIsNotBlackIsDrawnWhereTheBackgroundShowedBefore) {
+  Start();
+  Host& host = NewHost();
+  ASSERT_NE(ShowExclusive(host), 0u);
+  auto frame = OneIndexFrame(0);
+  for (int x = 0; x < 640; ++x) frame[100 * 640 + x] = 1;  // something else in the frame too
+  const auto palette = Palette();
+  host.Present(frame.data(), 640, 480, 640, palette.data());
+  EXPECT_EQ(WaitForScreenPixel(0, 160, kOne), kOne) << "the row of index 1";
+  EXPECT_EQ(WaitForScreenPixel(512, 384, kZero), kZero) << "the middle, of index 0";
+  EXPECT_EQ(WaitForScreenPixel(1023, 767, kZero), kZero) << "the last pixel, of index 0";
+
+  // A black colour 0 after it is a change of everything of index 0.
+  const auto black = Palette(0);
+  host.Present(frame.data(), 640, 480, 640, black.data());
+  EXPECT_EQ(WaitForScreenPixel(512, 384, 0u), 0u);
+}
+
+TEST_F(X11HostTest, TheLastFrameIsShownAgainAfterASeriesOfExposures) {
+  Start();
+  Host& host = NewHost();
+  const std::uint32_t window = ShowExclusive(host);
+  ASSERT_NE(window, 0u);
+  const auto frame = OneIndexFrame(1);
+  const auto palette = Palette();
+  host.Present(frame.data(), 640, 480, 640, palette.data());
+  ASSERT_EQ(WaitForScreenPixel(150, 150, kOne), kOne);
+  const Window shown = Children(DefaultRootWindow(observer_)).at(0).id;
+  // The observer hears the exposures too, to see that they came as a series.
+  XSelectInput(observer_, shown, ExposureMask);
+
+  // A window of another program over the picture, and a smaller one over
+  // that; the first going leaves a ring of the picture to be drawn again: a
+  // series of several rectangles.
+  auto other = [&](int x, int y, int size, unsigned long colour) {
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.background_pixel = colour;
+    const Window made = XCreateWindow(observer_, DefaultRootWindow(observer_), x, y, size, size, 0, CopyFromParent,
+                                      InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(observer_, made);
+    return made;
+  };
+  const Window outer = other(100, 100, 300, 0xFFFFFF);
+  other(200, 200, 100, 0x808080);
+  ASSERT_EQ(WaitForScreenPixel(150, 150, 0xFFFFFFu), 0xFFFFFFu) << "the other program's window";
+  XUnmapWindow(observer_, outer);
+  XFlush(observer_);
+
+  int exposures = 0;
+  bool last = false;
+  for (int i = 0; i < 300 && !last; ++i) {
+    while (XPending(observer_) > 0) {
+      XEvent event;
+      XNextEvent(observer_, &event);
+      if (event.type != Expose || event.xexpose.window != shown) continue;
+      ++exposures;
+      last = event.xexpose.count == 0;
+    }
+    if (!last) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(last) << "no exposure of the saver's window";
+  EXPECT_GT(exposures, 1) << "the exposures came as one rectangle, not a series";
+
+  const std::array<std::array<int, 2>, 4> ring = {{{150, 150}, {350, 250}, {250, 350}, {390, 390}}};
+  for (const auto& [x, y] : ring) {
+    SCOPED_TRACE(::testing::Message() << "at " << x << "," << y);
+    unsigned long seen = 0;
+    EXPECT_TRUE(PollUntil(host, [&] { return (seen = ScreenPixel(x, y)) == kOne; }))
+        << "the window shows " << std::hex << seen << " where the frame was";
+  }
+  EXPECT_EQ(ScreenPixel(250, 250), 0x808080u) << "the smaller window stays";
 }
 
 TEST_F(X11HostTest, HidingTheWindowLosesTheDisplayAndShowingItBringsItBack) {
