@@ -5,6 +5,7 @@
 // server.
 #include <gtest/gtest.h>
 
+#include "host/frame_pacing.h"
 #include "host/x11/x11_host.h"
 #include "private_xvfb.h"
 
@@ -13,12 +14,15 @@
 #include <X11/Xutil.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -491,6 +495,160 @@ TEST_F(X11HostTest, TheLastFrameIsShownAgainAfterASeriesOfExposures) {
         << "the window shows " << std::hex << seen << " where the frame was";
   }
   EXPECT_EQ(ScreenPixel(250, 250), 0x808080u) << "the smaller window stays";
+}
+
+TEST_F(X11HostTest, AGivenWindowResizedInOneDirectionIsFollowedAndFilledAgain) {
+  Start();
+  const Window given = XCreateSimpleWindow(observer_, DefaultRootWindow(observer_), 0, 0, 300, 200, 0, 0, 0);
+  XMapWindow(observer_, given);
+  XSync(observer_, False);
+  Host& host = NewHost({true, given, true});
+  const std::uint32_t window = OpenDesktopWindow(host);
+  ASSERT_NE(window, 0u);
+  host.ShowWindow(window, true);
+  ASSERT_TRUE(host.EnterExclusiveMode(window, 640, 480));
+  const auto frame = OneIndexFrame(1);
+  const auto palette = Palette();
+  host.Present(frame.data(), 640, 480, 640, palette.data());
+  ASSERT_EQ(WaitForScreenPixel(150, 100, kOne), kOne);
+
+  // Each row a new size in one direction only, and where the picture and
+  // the black bars beside it now are (the frame fitted with its shape kept).
+  struct Case {
+    const char* label;
+    int width, height;
+    std::vector<std::array<int, 3>> probes;  // x, y, picture (1) or bar (0)
+  } const cases[] = {
+      {"taller only: bars above and below", 300, 265, {{150, 5, 0}, {150, 20, 1}, {150, 259, 0}, {150, 240, 1}}},
+      {"wider only: bars left and right", 380, 265, {{5, 130, 0}, {15, 130, 1}, {374, 130, 0}, {364, 130, 1}}},
+      {"shorter only", 380, 150, {{5, 75, 0}, {100, 75, 1}, {380 - 5, 75, 0}}},
+      {"narrower only", 160, 150, {{80, 5, 0}, {80, 75, 1}, {80, 144, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    XResizeWindow(observer_, given, c.width, c.height);
+    XFlush(observer_);
+    EXPECT_TRUE(PollUntil(host, [&] {
+      const auto now = Children(given);
+      return now.size() == 1 && now[0].width == c.width && now[0].height == c.height;
+    })) << "the saver's window follows";
+    for (const auto& [x, y, picture] : c.probes) {
+      const unsigned long expected = picture ? kOne : 0u;
+      unsigned long seen = 0;
+      EXPECT_TRUE(PollUntil(host, [&] { return (seen = ScreenPixel(x, y)) == expected; }))
+          << "at " << x << "," << y << " " << std::hex << seen << " instead of " << expected;
+    }
+  }
+}
+
+TEST_F(X11HostTest, TheFocusMovingToACoverIsNoSwitchToAnotherApplication) {
+  Start({"-screen", "0", "1824x768x24"});
+  const std::string display = "DISPLAY=" + xvfb_->Name() + " ";
+  if (std::system((display + "xrandr --setmonitor left 1024/270x768/200+0+0 screen >/dev/null 2>&1 && " + display +
+                   "xrandr --setmonitor right 800/210x600/160+1024+0 none >/dev/null 2>&1")
+                      .c_str()) != 0)
+    GTEST_SKIP() << "no xrandr to describe the monitors";
+  Host& host = NewHost();
+  const std::uint32_t window = OpenDesktopWindow(host);
+  ASSERT_NE(window, 0u);
+  host.ShowWindow(window, true);
+  const auto top = Children(DefaultRootWindow(observer_));
+  ASSERT_EQ(top.size(), 2u);
+  const Window saver = top[0].wmClass == kClass ? top[0].id : top[1].id;
+  const Window cover = top[0].wmClass == kClass ? top[1].id : top[0].id;
+  const Window elsewhere = XCreateSimpleWindow(observer_, DefaultRootWindow(observer_), 1100, 100, 50, 50, 0, 0, 0);
+  XMapWindow(observer_, elsewhere);
+  XSync(observer_, False);
+  auto focused = [&] {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(observer_, &focus, &revert);
+    return focus;
+  };
+
+  struct Case {
+    const char* label;
+    Window to;
+    bool lost;
+  } const cases[] = {
+      {"to the saver's cover", cover, false},
+      {"to another program's window", elsewhere, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    host.FocusWindow(window);
+    ASSERT_TRUE(PollUntil(host, [&] { return focused() == saver; })) << "the saver's window has the focus";
+    polled_.clear();
+    XSetInputFocus(observer_, c.to, RevertToParent, CurrentTime);
+    // A click after it, which the host reads after the focus change: once it
+    // came, so did everything the focus change gave.
+    XEvent press{};
+    press.xbutton.type = ButtonPress;
+    press.xbutton.window = saver;
+    press.xbutton.button = Button1;
+    press.xbutton.same_screen = True;
+    XSendEvent(observer_, saver, False, ButtonPressMask, &press);
+    XFlush(observer_);
+    ASSERT_TRUE(PollUntil(host, [&] {
+      for (const InputEvent& event : polled_)
+        if (event.kind == Kind::ButtonDown) return true;
+      return false;
+    })) << "the click after the focus change";
+    EXPECT_EQ(focused(), c.to);
+    bool lost = false;
+    for (const InputEvent& event : polled_) lost = lost || event.kind == Kind::FocusLost;
+    EXPECT_EQ(lost, c.lost);
+  }
+}
+
+TEST_F(X11HostTest, ACloseSignalEndsAWaitForInputAtOnce) {
+  Start();
+  Host& host = NewHost();
+  const std::uint32_t window = OpenDesktopWindow(host);
+  ASSERT_NE(window, 0u);
+  host.ShowWindow(window, true);
+  // Until the host has read all the server had to say, so the wait below
+  // sleeps.
+  for (int quiet = 0, i = 0; quiet < 3 && i < 100; ++i) {
+    quiet = Drain(host).empty() ? quiet + 1 : 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  // The waiting thread blocks the signal, so only the host's own wake-up can
+  // end its sleep (a signal taken on that thread would cut any sleep short);
+  // another thread takes it once the wait sleeps. The host sleeps at most a
+  // safety net of a quarter second at a time; "at once" is well under that,
+  // in one of a few tries, so a busy machine does not fail the test.
+  const pid_t waiter = static_cast<pid_t>(syscall(SYS_gettid));
+  auto sleepingInPoll = [waiter] {
+    std::ifstream status("/proc/self/task/" + std::to_string(waiter) + "/syscall");
+    long number = -1;
+    status >> number;
+    return number == SYS_poll || number == SYS_ppoll;
+  };
+  sigset_t term;
+  sigemptyset(&term);
+  sigaddset(&term, SIGTERM);
+  std::int64_t fastestMs = -1;
+  for (int attempt = 0; attempt < 3 && !(fastestMs >= 0 && fastestMs < 100); ++attempt) {
+    std::atomic<std::int64_t> sentNs{0};
+    std::thread sender([&] {
+      for (int i = 0; i < 500 && !sleepingInPoll(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      sentNs = desktop::MonotonicNowNs();
+      raise(SIGTERM);  // taken on this thread
+    });
+    pthread_sigmask(SIG_BLOCK, &term, nullptr);
+    host.WaitForInput();
+    const std::int64_t returnedNs = desktop::MonotonicNowNs();
+    sender.join();
+    pthread_sigmask(SIG_UNBLOCK, &term, nullptr);
+    InputEvent event;
+    ASSERT_TRUE(host.PollInput(event));
+    EXPECT_EQ(event.kind, Kind::CloseRequest);
+    EXPECT_EQ(event.window, 0u) << "the desktop's request";
+    const std::int64_t tookMs = (returnedNs - sentNs) / 1'000'000;
+    if (fastestMs < 0 || tookMs < fastestMs) fastestMs = tookMs;
+  }
+  EXPECT_LT(fastestMs, 100) << "the wait ended only " << fastestMs << " ms after the signal";
 }
 
 TEST_F(X11HostTest, HidingTheWindowLosesTheDisplayAndShowingItBringsItBack) {
