@@ -193,6 +193,16 @@ def case_close_signals(d, args):
         d.wait_for("the saver window to go", lambda: not d.saver_windows())
 
 
+def case_one_connection(d, args):
+    """The running saver holds exactly one connection, to the X server: the one
+    that found the server answering is the one it draws through."""
+    process = d.start()
+    d.wait_for_saver_window(process)
+    d.expect_one_x_connection(process, "while the saver runs")
+    os.kill(process.pid, signal.SIGTERM)
+    d.finish(process)
+
+
 def _running_frame(d, process):
     """The frame's place on the screen, once the saver shows something other
     than black there; a skip while it stays black (no display yet)."""
