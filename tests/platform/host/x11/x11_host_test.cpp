@@ -12,6 +12,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/syscall.h>
@@ -248,6 +249,26 @@ TEST_F(X11HostTest, MonitorsLaidOverEachOtherGetNoCover) {
   const auto top = Children(DefaultRootWindow(observer_));
   ASSERT_EQ(top.size(), 1u) << "the second head lies inside the first: black over the picture is wrong";
   EXPECT_EQ((std::array{top[0].x, top[0].y, top[0].width, top[0].height}), (std::array{0, 0, 1024, 768}));
+}
+
+TEST_F(X11HostTest, TwoMonitorsOfOneSizeAtOnePlaceGetNoCover) {
+  // A clone as RandR describes it: a second monitor with the first one's
+  // place and size.
+  Start();
+  const std::string display = "DISPLAY=" + xvfb_->Name() + " ";
+  if (std::system((display + "xrandr --setmonitor clone 1024/270x768/200+0+0 none >/dev/null 2>&1").c_str()) != 0)
+    GTEST_SKIP() << "no xrandr to describe the monitors";
+  int listed = 0;
+  XRRMonitorInfo* monitors = XRRGetMonitors(observer_, DefaultRootWindow(observer_), True, &listed);
+  if (monitors != nullptr) XRRFreeMonitors(monitors);
+  ASSERT_EQ(listed, 2) << "the server lists both";
+  Host& host = NewHost();
+  const std::uint32_t window = OpenDesktopWindow(host);
+  ASSERT_NE(window, 0u);
+  host.ShowWindow(window, true);
+  const auto top = Children(DefaultRootWindow(observer_));
+  ASSERT_EQ(top.size(), 1u) << "a cover on the clone would hide the picture";
+  EXPECT_EQ(top[0].wmClass, kClass);
 }
 
 TEST_F(X11HostTest, InAGivenWindowTheSaverIsAChildThatFollowsItsSize) {
