@@ -265,8 +265,11 @@ class Desktop:
         """The process ids at the other end of each Unix-socket connection the
         process holds (a connection to this desktop's X server shows as
         self.xvfb.pid), sorted; None for an end no process holds."""
-        result = subprocess.run(["ss", "-x", "-p", "-n", "-H"], stdin=subprocess.DEVNULL, capture_output=True,
-                                timeout=EXIT_TIMEOUT)
+        try:
+            result = subprocess.run(["ss", "-x", "-p", "-n", "-H"], stdin=subprocess.DEVNULL, capture_output=True,
+                                    timeout=EXIT_TIMEOUT)
+        except FileNotFoundError:
+            raise Skip("ss is not installed (scripts/install-deps installs iproute2)")
         if result.returncode != 0:
             raise Failure(f"ss failed: {result.stderr.decode().strip()}")
         holders, peers = {}, {}
