@@ -111,6 +111,19 @@ class X11HostTest : public ::testing::Test {
     if (children != nullptr) XFree(children);
     return seen;
   }
+  // The desktop's top-level windows once a window of the saver's class
+  // shows, at most a few seconds: the host's requests reach the server in
+  // their own time, and it makes and shows any covers before that window.
+  std::vector<Seen> TopLevelsOnceShown() {
+    std::vector<Seen> top;
+    for (int i = 0; i < 300; ++i) {
+      top = Children(DefaultRootWindow(observer_));
+      for (const Seen& seen : top)
+        if (seen.wmClass == kClass && seen.viewable) return top;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return top;
+  }
   // Polls the host, keeping its input in polled_, until the condition holds
   // (the server answers in its own time), at most a few seconds.
   template <typename Condition>
@@ -180,7 +193,7 @@ TEST_F(X11HostTest, TheSaverWindowCoversTheScreenWithTheSaversClass) {
   host.AnnounceWindowClass(kClass);
   host.ShowWindow(window, true);
   host.FocusWindow(window);
-  const auto top = Children(DefaultRootWindow(observer_));
+  const auto top = TopLevelsOnceShown();
   ASSERT_EQ(top.size(), 1u);
   EXPECT_EQ(top[0].wmClass, kClass);
   EXPECT_EQ((std::array{top[0].x, top[0].y, top[0].width, top[0].height}), (std::array{0, 0, 1024, 768}));
@@ -210,7 +223,7 @@ TEST_F(X11HostTest, EveryOtherMonitorGetsABlackCoverWhoseInputIsTheSaversWindows
   const std::uint32_t window = OpenDesktopWindow(host);
   ASSERT_NE(window, 0u);
   host.ShowWindow(window, true);
-  auto top = Children(DefaultRootWindow(observer_));
+  auto top = TopLevelsOnceShown();
   ASSERT_EQ(top.size(), 2u);
   const Seen& cover = top[0].wmClass == kClass ? top[1] : top[0];
   const Seen& saver = top[0].wmClass == kClass ? top[0] : top[1];
@@ -246,7 +259,7 @@ TEST_F(X11HostTest, MonitorsLaidOverEachOtherGetNoCover) {
   const std::uint32_t window = OpenDesktopWindow(host);
   ASSERT_NE(window, 0u);
   host.ShowWindow(window, true);
-  const auto top = Children(DefaultRootWindow(observer_));
+  const auto top = TopLevelsOnceShown();
   ASSERT_EQ(top.size(), 1u) << "the second head lies inside the first: black over the picture is wrong";
   EXPECT_EQ((std::array{top[0].x, top[0].y, top[0].width, top[0].height}), (std::array{0, 0, 1024, 768}));
 }
@@ -266,7 +279,7 @@ TEST_F(X11HostTest, TwoMonitorsOfOneSizeAtOnePlaceGetNoCover) {
   const std::uint32_t window = OpenDesktopWindow(host);
   ASSERT_NE(window, 0u);
   host.ShowWindow(window, true);
-  const auto top = Children(DefaultRootWindow(observer_));
+  const auto top = TopLevelsOnceShown();
   ASSERT_EQ(top.size(), 1u) << "a cover on the clone would hide the picture";
   EXPECT_EQ(top[0].wmClass, kClass);
 }
@@ -381,7 +394,7 @@ TEST_F(X11HostTest, TheFrameFillsTheWindowInThePalettesColours) {
   palette[3] = {40, 50, 240, 0};
   palette[9] = {255, 255, 255, 0};  // padding bytes must never show
   host.Present(frame.data(), 640, 480, kPitch, palette.data());
-  const Window shown = Children(DefaultRootWindow(observer_)).at(0).id;
+  const Window shown = TopLevelsOnceShown().at(0).id;
   // The host's requests reach the server in their own time.
   auto pixelAt = [&](int x, int y) {
     XImage* one = XGetImage(observer_, shown, x, y, 1, 1, AllPlanes, ZPixmap);
@@ -471,7 +484,7 @@ TEST_F(X11HostTest, TheLastFrameIsShownAgainAfterASeriesOfExposures) {
   const auto palette = Palette();
   host.Present(frame.data(), 640, 480, 640, palette.data());
   ASSERT_EQ(WaitForScreenPixel(150, 150, kOne), kOne);
-  const Window shown = Children(DefaultRootWindow(observer_)).at(0).id;
+  const Window shown = TopLevelsOnceShown().at(0).id;
   // The observer hears the exposures too, to see that they came as a series.
   XSelectInput(observer_, shown, ExposureMask);
 
@@ -573,7 +586,7 @@ TEST_F(X11HostTest, TheFocusMovingToACoverIsNoSwitchToAnotherApplication) {
   const std::uint32_t window = OpenDesktopWindow(host);
   ASSERT_NE(window, 0u);
   host.ShowWindow(window, true);
-  const auto top = Children(DefaultRootWindow(observer_));
+  const auto top = TopLevelsOnceShown();
   ASSERT_EQ(top.size(), 2u);
   const Window saver = top[0].wmClass == kClass ? top[0].id : top[1].id;
   const Window cover = top[0].wmClass == kClass ? top[1].id : top[0].id;
@@ -680,7 +693,7 @@ TEST_F(X11HostTest, HidingTheWindowLosesTheDisplayAndShowingItBringsItBack) {
   host.ShowWindow(window, true);
   ASSERT_TRUE(host.EnterExclusiveMode(window, 640, 480));
   EXPECT_TRUE(host.DisplayAvailable());
-  const Window shown = Children(DefaultRootWindow(observer_)).at(0).id;
+  const Window shown = TopLevelsOnceShown().at(0).id;
 
   // Unmapped by someone else, as a window manager does when it iconifies.
   XUnmapWindow(observer_, shown);
@@ -720,7 +733,7 @@ TEST_F(X11HostTest, AStartThatLosesTheClassToAnotherIsAskedToCloseUnseen) {
   EXPECT_EQ(events[0].kind, Kind::CloseRequest);
   EXPECT_EQ(events[0].window, late);
   int viewable = 0;
-  for (const Seen& seen : Children(DefaultRootWindow(observer_))) viewable += seen.viewable ? 1 : 0;
+  for (const Seen& seen : TopLevelsOnceShown()) viewable += seen.viewable ? 1 : 0;
   EXPECT_EQ(viewable, 1) << "only the first start's window shows";
 }
 
