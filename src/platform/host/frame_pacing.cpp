@@ -6,18 +6,29 @@
 namespace platform::desktop {
 namespace {
 constexpr std::int64_t kNsPerSecond = 1'000'000'000;
-constexpr int kFallbackRefreshHz = 60;
+// Faster than any display: a period of at least a millisecond.
+constexpr double kFastestRefreshHz = 1000.0;
 }  // namespace
 
-std::int64_t RefreshPeriodNs(int refreshRateHz) {
-  const int rate = refreshRateHz > 0 ? refreshRateHz : kFallbackRefreshHz;
-  return kNsPerSecond / rate;
+std::int64_t RefreshPeriodNs(double refreshRateHz) {
+  // Written so that NaN fails the test too.
+  if (!(refreshRateHz > 0.0)) return kFramePeriodNs;
+  if (refreshRateHz > kFastestRefreshHz) refreshRateHz = kFastestRefreshHz;
+  if (refreshRateHz == static_cast<double>(static_cast<int>(refreshRateHz)))
+    return kNsPerSecond / static_cast<int>(refreshRateHz);  // whole rates exactly as the frames' own
+  return static_cast<std::int64_t>(static_cast<double>(kNsPerSecond) / refreshRateHz);
 }
 
 std::int64_t NextRefreshAfter(std::int64_t originNs, std::int64_t periodNs, std::int64_t nowNs) {
   if (periodNs <= 0 || nowNs < originNs) return originNs;
   const std::int64_t elapsedPeriods = (nowNs - originNs) / periodNs;
   return originNs + (elapsedPeriods + 1) * periodNs;
+}
+
+std::int64_t NextFrameAfter(std::int64_t originNs, std::int64_t refreshPeriodNs, std::int64_t nowNs) {
+  const std::int64_t frame = NextRefreshAfter(originNs, kFramePeriodNs, nowNs);
+  // The first refresh at or after the frame's instant.
+  return NextRefreshAfter(originNs, refreshPeriodNs, frame - 1);
 }
 
 std::int64_t MonotonicNowNs() {

@@ -481,7 +481,7 @@ void SdlHost::OnExposedOrResized(const SDL_WindowEvent& event) {
 }
 
 void SdlHost::WaitForRefresh() {
-  desktop::SleepUntil(desktop::NextRefreshAfter(refreshOrigin_, refreshPeriod_, desktop::MonotonicNowNs()));
+  desktop::SleepUntil(desktop::NextFrameAfter(refreshOrigin_, refreshPeriod_, desktop::MonotonicNowNs()));
 }
 
 // The frame goes into the window's own pixels, with no renderer whose reset

@@ -484,7 +484,7 @@ void X11Host::Present(const std::uint8_t* indices, int width, int height, int pi
 }
 
 void X11Host::WaitForRefresh() {
-  desktop::SleepUntil(desktop::NextRefreshAfter(refreshOrigin_, refreshPeriod_, desktop::MonotonicNowNs()));
+  desktop::SleepUntil(desktop::NextFrameAfter(refreshOrigin_, refreshPeriod_, desktop::MonotonicNowNs()));
 }
 
 // The frame goes straight to the window: only hiding or minimising it (the
