@@ -27,6 +27,8 @@ std::unique_ptr<Host> CreateDesktopHost(int argc, const char* const* argv) {
   const char* driver = std::getenv("SDL_VIDEODRIVER");
   if (Set(driver) && !std::string_view(driver).starts_with("x11")) return CreateSdlHost();
   // The connection that shows an X server answers is the one the host uses.
+  // A server lost from here on ends the program as the host's own would.
+  x11::EndOnConnectionLoss();
   const char* display = std::getenv("DISPLAY");
   Display* connection = Set(display) ? XOpenDisplay(display) : nullptr;
   if (connection == nullptr && Set(std::getenv("WAYLAND_DISPLAY"))) return CreateSdlHost();

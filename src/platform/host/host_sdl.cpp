@@ -1,9 +1,9 @@
 #include "host/host_sdl.h"
 
 #include "host/close_signals.h"
-#include "ddraw/palette_convert.h"
 #include "host/sharp_scaler.h"
 #include "host/frame_pacing.h"
+#include "host/pixel_format.h"
 #include "host/frame_scaling.h"
 #include "host/host_sdl_events.h"
 #include "host/host_sdl_message_box.h"
@@ -427,8 +427,8 @@ void SdlHost::Present(const std::uint8_t* indices, int width, int height, int pi
       fittedFormat_ = format.format;
     }
     // Unused bits stay 0; an alpha channel is opaque.
-    const PixelLayout32 layout{format.Rshift, format.Gshift, format.Bshift, format.Amask};
-    for (int i = 0; i < 256; ++i) colours_[i] = PackPixel(palette[i], layout);
+    const desktop::PixelFormat layout{format.Rmask, format.Gmask, format.Bmask, format.Amask, 32};
+    for (int i = 0; i < 256; ++i) colours_[i] = desktop::PixelOf(palette[i], layout);
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
     auto* pixels = static_cast<std::uint8_t*>(surface->pixels);
     if (wholeWindow) SDL_FillRect(surface, nullptr, SDL_MapRGB(&format, 0, 0, 0));

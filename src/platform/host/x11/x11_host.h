@@ -32,6 +32,10 @@
 
 namespace platform::x11 {
 
+// From now on a broken connection to any X display ends the process with 0
+// (see above); for a connection made before the host exists.
+void EndOnConnectionLoss();
+
 // displayName: the X display to use ("" or null: $DISPLAY); connection: a
 // connection to it already open, which the host takes over, or null for the
 // host to open its own when it first needs one.
