@@ -135,6 +135,7 @@ class X11Host final : public Host {
   HostWindow* Find(std::uint32_t window);
   HostWindow* FindByXid(Window xid);
   bool Ours(Window xid);
+  bool OnAnotherScreen(Window xid);
   void Gather();
   void Handle(XEvent& event);
   void TakeFocus(HostWindow& window);
@@ -225,6 +226,13 @@ bool X11Host::Ours(Window xid) {
     if (std::find(window.covers.begin(), window.covers.end(), xid) != window.covers.end()) return true;
   }
   return false;
+}
+
+bool X11Host::OnAnotherScreen(Window xid) {
+  if (xid == None || xid == PointerRoot) return false;
+  XWindowAttributes attributes{};
+  // A window already gone is on no screen.
+  return XGetWindowAttributes(display_, xid, &attributes) && attributes.root != DefaultRootWindow(display_);
 }
 
 std::uint32_t X11Host::OpenWindow(const HostWindowRequest& request) {
@@ -404,11 +412,13 @@ void X11Host::Handle(XEvent& event) {
   if (peek != nullptr && translator_.ConsumedNext()) XNextEvent(display_, &next);
   if (event.type == FocusOut && pending_.size() > before && pending_.back().kind == InputEvent::Kind::FocusLost) {
     // Focus moving to another of our own windows (a cover) is no switch to
-    // another application.
+    // another application; nor is focus moving to another screen of the
+    // server, where a saver of its own takes it (the focus is one for all
+    // screens).
     Window focus = 0;
     int revert = 0;
     XGetInputFocus(display_, &focus, &revert);
-    if (Ours(focus)) pending_.pop_back();
+    if (Ours(focus) || OnAnotherScreen(focus)) pending_.pop_back();
   }
 }
 
