@@ -62,8 +62,9 @@ def window_pixels(d, window):
     for i in range(ncolors):
         pixel, *wide = struct.unpack_from(">IHHH", data, header_size + 12 * i)
         colormap[pixel] = tuple(c >> 8 for c in wide)
-        for ramp, (m, shift), c in zip(ramps, fields, wide):
-            ramp[(pixel & m) >> shift] = c >> 8
+        if visual_class == 5:
+            for ramp, (m, shift), c in zip(ramps, fields, wide):
+                ramp[(pixel & m) >> shift] = c >> 8
     start = header_size + 12 * ncolors
     code = {8: "B", 16: "H", 32: "I"}[bits]
     order = "<" if byte_order == 0 else ">"
