@@ -85,10 +85,23 @@ def window_pixels(d, window):
     return pixels
 
 
+def unsharp_square(pixels):
+    """The first 2 x 2 square of the doubled frame whose four pixels differ
+    (a frame pixel shown in pieces: pixels laid out wrongly), or None."""
+    for y in range(0, SHOT_H, 2):
+        top, bottom = y * SHOT_W, (y + 1) * SHOT_W
+        for x in range(0, SHOT_W, 2):
+            p = pixels[top + x]
+            if pixels[top + x + 1] != p or pixels[bottom + x] != p or pixels[bottom + x + 1] != p:
+                return x, y
+    return None
+
+
 def depth_case(depth, widths, visual_class=None):
     def case(d, args):
         """The saver on a screen of this depth shows the discs, every pixel
-        one of the sheet's colours as this depth holds it."""
+        one of the sheet's colours as this depth holds it, every frame pixel
+        a square of 2 x 2."""
         palette = {at_depth(c, widths) for c in sheet_colours(args.sheet)}
         saver = d.start()
         window = d.wait_for_saver_window(saver)
@@ -103,6 +116,8 @@ def depth_case(depth, widths, visual_class=None):
                 faults[:] = [f"{len(foreign)} colours not in the sheet at depth {depth}, e.g. {sorted(foreign)[:4]}"]
             elif len(seen) < 16 or not 0.02 * len(pixels) < lit < 0.9 * len(pixels):
                 faults[:] = [f"{len(seen)} colours, {lit} of {len(pixels)} pixels lit: no discs yet"]
+            elif (broken := unsharp_square(pixels)) is not None:
+                faults[:] = [f"the 2 x 2 square at {broken} of one frame pixel has several colours"]
             else:
                 return True
             return False

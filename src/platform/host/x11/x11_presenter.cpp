@@ -211,6 +211,12 @@ void X11Presenter::Resize(int windowWidth, int windowHeight) {
 }
 
 void X11Presenter::Repaint() {
+  if (!checked_) {
+    // Until a frame has been seen through, pixels go only where they are
+    // checked: the next frame is sent whole instead.
+    damage_.Forget();
+    return;
+  }
   const std::uint8_t* last = damage_.Last();
   if (last == nullptr || scale_.rect.width == 0) return;
   Send(last, frameWidth_, {0, 0, scale_.rect.width, scale_.rect.height});
