@@ -259,9 +259,13 @@ std::uint32_t X11Host::OpenWindow(const HostWindowRequest& request) {
     translator_.AddWindow(id, window.xid, place.x, place.y);
     if (coversDesktop) {
       for (std::size_t i = 1; i < monitors_.size(); ++i) {
-        const Window cover = setup_.CreateTopLevel(monitors_[i], request, true, false);
-        window.covers.push_back(cover);
-        translator_.AddWindow(id, cover, place.x, place.y);
+        for (const Monitor& part : OutsideOf(monitors_[i], place)) {
+          const Window cover = setup_.CreateTopLevel(part, request, part.width == monitors_[i].width &&
+                                                                        part.height == monitors_[i].height,
+                                                     false);
+          window.covers.push_back(cover);
+          translator_.AddWindow(id, cover, place.x, place.y);
+        }
       }
     }
   }

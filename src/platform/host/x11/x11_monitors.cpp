@@ -67,6 +67,23 @@ std::vector<Monitor> MonitorsOf(Display* display) {
   return monitors;
 }
 
+std::vector<Monitor> OutsideOf(const Monitor& m, const Monitor& primary) {
+  const int left = std::max(m.x, primary.x);
+  const int top = std::max(m.y, primary.y);
+  const int right = std::min(m.x + m.width, primary.x + primary.width);
+  const int bottom = std::min(m.y + m.height, primary.y + primary.height);
+  if (left >= right || top >= bottom) return {m};
+  std::vector<Monitor> parts;
+  const auto add = [&](int x, int y, int width, int height) {
+    if (width > 0 && height > 0) parts.push_back({x, y, width, height});
+  };
+  add(m.x, m.y, m.width, top - m.y);                                   // above
+  add(m.x, bottom, m.width, m.y + m.height - bottom);                  // below
+  add(m.x, top, left - m.x, bottom - top);                             // left
+  add(right, top, m.x + m.width - right, bottom - top);                // right
+  return parts;
+}
+
 double ModeRefreshRate(unsigned long dotClock, unsigned hTotal, unsigned vTotal, unsigned long modeFlags) {
   double lines = static_cast<double>(vTotal);
   if (modeFlags & RR_DoubleScan) lines *= 2;

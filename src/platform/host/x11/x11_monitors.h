@@ -20,6 +20,12 @@ struct Monitor {
 // one; never empty.
 std::vector<Monitor> MonitorsOf(Display* display);
 
+// The parts of monitor m that primary does not overlap, as up to four
+// rectangles (above, below, left and right of it): what a cover over m must
+// cover without hiding anything of primary (a mirror larger than primary
+// shows primary's picture in its corner). m itself when they do not meet.
+std::vector<Monitor> OutsideOf(const Monitor& m, const Monitor& primary);
+
 // The refresh rate in Hz of the mode the primary output (else the first
 // output that shows anything) shows now, read from the server's current
 // configuration without making it probe its outputs again; 0 when it says

@@ -6,6 +6,8 @@
 
 #include <X11/extensions/Xrandr.h>
 
+#include <vector>
+
 namespace platform::x11 {
 namespace {
 
@@ -30,6 +32,35 @@ TEST(ModeRefreshRate, IsTheDotClockOverTheWholeFrame) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     EXPECT_NEAR(ModeRefreshRate(c.dotClock, c.hTotal, c.vTotal, c.flags), c.rate, 0.01);
+  }
+}
+
+bool operator==(const Monitor& a, const Monitor& b) {
+  return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
+TEST(MonitorCovers, CoverOnlyWhatThePrimaryMonitorDoesNotShow) {
+  const Monitor primary{0, 0, 1024, 768};
+  struct Case {
+    const char* label;
+    Monitor other;
+    std::vector<Monitor> parts;
+  } const cases[] = {
+      {"beside it: all of it", {1024, 0, 800, 600}, {{1024, 0, 800, 600}}},
+      {"a larger mirror at the same corner: the band below and the one right",
+       {0, 0, 1280, 960},
+       {{0, 768, 1280, 192}, {1024, 0, 256, 768}}},
+      {"a larger one around it: four bands", {-10, -20, 1044, 808},
+       {{-10, -20, 1044, 20}, {-10, 768, 1044, 20}, {-10, 0, 10, 768}, {1024, 0, 10, 768}}},
+      {"the same size: nothing", {0, 0, 1024, 768}, {}},
+      {"overlapping its right half: what sticks out", {512, 0, 1024, 768}, {{1024, 0, 512, 768}}},
+      {"touching its edge only: all of it", {0, 768, 1024, 768}, {{0, 768, 1024, 768}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::vector<Monitor> parts = OutsideOf(c.other, primary);
+    ASSERT_EQ(parts.size(), c.parts.size());
+    for (std::size_t i = 0; i < parts.size(); ++i) EXPECT_TRUE(parts[i] == c.parts[i]) << "part " << i;
   }
 }
 
