@@ -1,5 +1,6 @@
 #include "host/frame_pacing.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 
@@ -25,10 +26,12 @@ std::int64_t NextRefreshAfter(std::int64_t originNs, std::int64_t periodNs, std:
   return originNs + (elapsedPeriods + 1) * periodNs;
 }
 
-std::int64_t NextFrameAfter(std::int64_t originNs, std::int64_t refreshPeriodNs, std::int64_t nowNs) {
-  const std::int64_t frame = NextRefreshAfter(originNs, kFramePeriodNs, nowNs);
-  // The first refresh at or after the frame's instant.
-  return NextRefreshAfter(originNs, refreshPeriodNs, frame - 1);
+std::int64_t NextFrameAfter(std::int64_t originNs, std::int64_t refreshPeriodNs, std::int64_t previousNs,
+                            std::int64_t nowNs) {
+  std::int64_t frame = NextRefreshAfter(originNs, kFramePeriodNs, previousNs);
+  if (nowNs - frame >= kFramePeriodNs) frame = NextRefreshAfter(originNs, kFramePeriodNs, nowNs);
+  // The first refresh at or after the frame's instant, and after now.
+  return NextRefreshAfter(originNs, refreshPeriodNs, std::max(frame - 1, nowNs));
 }
 
 std::int64_t MonotonicNowNs() {

@@ -3,8 +3,8 @@
 // The frames are a fixed grid of instants on the monotonic clock (60 Hz),
 // the display's refreshes another one starting at the same origin; a flip
 // sleeps with an absolute deadline until the first refresh at or after the
-// next frame's instant, so no drift builds up, a late frame simply takes the
-// next one, and on a faster display (75, 120, 144 Hz) each frame is shown at
+// next frame's instant, so no drift builds up, a late frame takes the next
+// refresh there is, and on a faster display (75, 120, 144 Hz) each frame is shown at
 // the refresh after its time, never more often. On a 60 Hz display both
 // grids are one.
 #pragma once
@@ -26,10 +26,15 @@ std::int64_t RefreshPeriodNs(double refreshRateHz);
 // Before the origin, the origin itself.
 std::int64_t NextRefreshAfter(std::int64_t originNs, std::int64_t periodNs, std::int64_t nowNs);
 
-// When the next frame is shown: the first refresh (origin + n *
-// refreshPeriod) at or after the first frame instant (origin + k *
-// kFramePeriodNs) strictly after nowNs.
-std::int64_t NextFrameAfter(std::int64_t originNs, std::int64_t refreshPeriodNs, std::int64_t nowNs);
+// When the next frame is shown, the last one having been shown at
+// previousNs (the origin before the first): the first refresh (origin + n *
+// refreshPeriod) at or after the next frame instant (origin + k *
+// kFramePeriodNs, the first after previousNs), or, when that instant has
+// passed, the first refresh after nowNs. A frame more than a whole frame
+// period late is given up and the frames go on from now, so a stall is not
+// followed by a burst of frames.
+std::int64_t NextFrameAfter(std::int64_t originNs, std::int64_t refreshPeriodNs, std::int64_t previousNs,
+                            std::int64_t nowNs);
 
 // CLOCK_MONOTONIC in nanoseconds.
 std::int64_t MonotonicNowNs();

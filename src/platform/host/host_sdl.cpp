@@ -128,6 +128,7 @@ class SdlHost final : public Host {
   std::uint32_t colours_[256] = {};
   std::int64_t refreshOrigin_ = desktop::MonotonicNowNs();
   std::int64_t refreshPeriod_ = desktop::RefreshPeriodNs(0);
+  std::int64_t lastFrame_ = refreshOrigin_;  // when the last frame was shown
 };
 
 SdlHost::~SdlHost() {
@@ -388,6 +389,7 @@ bool SdlHost::EnterExclusiveMode(std::uint32_t window, int width, int height) {
   refreshPeriod_ = desktop::RefreshPeriodNs(
       display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0);
   refreshOrigin_ = desktop::MonotonicNowNs();
+  lastFrame_ = refreshOrigin_;
   // Black until the first frame comes.
   Fill(*found, RGB(0, 0, 0));
   return true;
@@ -481,7 +483,8 @@ void SdlHost::OnExposedOrResized(const SDL_WindowEvent& event) {
 }
 
 void SdlHost::WaitForRefresh() {
-  desktop::SleepUntil(desktop::NextFrameAfter(refreshOrigin_, refreshPeriod_, desktop::MonotonicNowNs()));
+  lastFrame_ = desktop::NextFrameAfter(refreshOrigin_, refreshPeriod_, lastFrame_, desktop::MonotonicNowNs());
+  desktop::SleepUntil(lastFrame_);
 }
 
 // The frame goes into the window's own pixels, with no renderer whose reset

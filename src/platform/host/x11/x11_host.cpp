@@ -160,6 +160,7 @@ class X11Host final : public Host {
   bool cursorHidden_ = false;
   std::int64_t refreshOrigin_ = desktop::MonotonicNowNs();
   std::int64_t refreshPeriod_ = desktop::RefreshPeriodNs(0);
+  std::int64_t lastFrame_ = refreshOrigin_;  // when the last frame was shown
 };
 
 X11Host::~X11Host() {
@@ -512,6 +513,7 @@ bool X11Host::EnterExclusiveMode(std::uint32_t window, int width, int height) {
   }
   refreshPeriod_ = desktop::RefreshPeriodNs(RefreshRateOf(display_));
   refreshOrigin_ = desktop::MonotonicNowNs();
+  lastFrame_ = refreshOrigin_;
   return true;
 }
 
@@ -532,7 +534,8 @@ void X11Host::Present(const std::uint8_t* indices, int width, int height, int pi
 }
 
 void X11Host::WaitForRefresh() {
-  desktop::SleepUntil(desktop::NextFrameAfter(refreshOrigin_, refreshPeriod_, desktop::MonotonicNowNs()));
+  lastFrame_ = desktop::NextFrameAfter(refreshOrigin_, refreshPeriod_, lastFrame_, desktop::MonotonicNowNs());
+  desktop::SleepUntil(lastFrame_);
 }
 
 // The frame goes straight to the window: only hiding or minimising it (the
