@@ -274,11 +274,14 @@ class Xorg:
         config = os.path.join(self.dir, "xorg.conf")
         with open(config, "w") as f:
             f.write(XORG_CONFIG)
+        # No configuration snippets of the system's: only this file.
+        snippets = os.path.join(self.dir, "xorg.conf.d")
+        os.mkdir(snippets)
         read_end, write_end = os.pipe()
         self.log = os.path.join(self.dir, "xorg.log")
         self.out = open(os.path.join(self.dir, "xorg.out"), "wb")
         self.process = subprocess.Popen(
-            ["Xorg", "-config", config, "-configdir", self.dir, "-noreset", "-nolisten", "tcp", "-logfile", self.log,
+            ["Xorg", "-config", config, "-configdir", snippets, "-noreset", "-nolisten", "tcp", "-logfile", self.log,
              "-displayfd", str(write_end), "-novtswitch", "-sharevts"],
             pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=self.out, stderr=self.out,
             start_new_session=True)
