@@ -211,8 +211,14 @@ def case_tcp_names(d, args):
         return sum(1 for p in pixels if p != (0, 0, 0)) > 1000
 
     d.wait_for("the picture through TCP", lit, process=first)
-    for name in (f":{number}", f"localhost:{number}", f"{socket.gethostname()}:{number}",
-                 f"127.0.0.1:{number}.0"):
+    names = [f":{number}", f"localhost:{number}", f"127.0.0.1:{number}.0"]
+    try:
+        # This machine's own name, where the resolver knows it (Xlib needs it to connect).
+        socket.getaddrinfo(socket.gethostname(), 6000 + int(number), type=socket.SOCK_STREAM)
+        names.append(f"{socket.gethostname()}:{number}")
+    except OSError:
+        print(f"this machine's name {socket.gethostname()!r} does not resolve: not tried")
+    for name in names:
         second = d.start(env=dict(d.env, DISPLAY=name))
         d.finish(second)
         d.expect_running(first, f"a second start as {name}")
