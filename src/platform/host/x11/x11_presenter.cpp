@@ -106,7 +106,7 @@ void X11Presenter::ChooseFormat() {
   if (visualClass == PseudoColor) {
     // 256 writable entries hold the palette exactly; fewer cannot.
     if (depth_ != 8 || visual_->map_entries < 256) {
-      unsupported_ = "the X display's colours (fewer than 256 of its own choosing) cannot show the picture";
+      unsupported_ = "the X display has fewer than 256 colours to give, too few to show the picture";
       return;
     }
     indexed_ = true;
