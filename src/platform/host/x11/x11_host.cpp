@@ -31,6 +31,11 @@ namespace {
 // safety net: every source of input wakes the wait itself.
 constexpr int kWaitSafetyNetMs = 250;
 
+// Request codes of the core protocol (X11/Xproto.h, which cannot be
+// included beside the platform's own BOOL).
+constexpr int kCreateWindowRequest = 1;
+constexpr int kSetInputFocusRequest = 42;
+
 // Errors of requests that are not checked where they are made. Some fail by
 // the nature of a desktop and are no fault of the program: a window of
 // another program gone (and ours inside it with it) before its end has been
@@ -38,11 +43,6 @@ constexpr int kWaitSafetyNetMs = 250;
 // yet. Anything else is said on standard error, once for each kind of
 // request and error, and the program goes on (what matters is checked
 // where it is made: the window's creation, the first frame).
-// Request codes of the core protocol (X11/Xproto.h, which cannot be
-// included beside the platform's own BOOL).
-constexpr int kCreateWindowRequest = 1;
-constexpr int kSetInputFocusRequest = 42;
-
 int DesktopError(Display* display, XErrorEvent* error) {
   const int code = error->error_code;
   if (code == BadWindow || code == BadDrawable) return 0;
