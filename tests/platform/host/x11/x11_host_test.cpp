@@ -149,7 +149,9 @@ TEST_F(X11HostTest, TheSaverWindowCoversTheScreenWithTheSaversClass) {
   }
   EXPECT_EQ(focus, top[0].id) << "without a window manager the host gives it the focus itself";
   host.CloseWindow(window);
-  EXPECT_TRUE(Children(DefaultRootWindow(observer_)).empty());
+  // The server takes the host's requests and the observer's in its own
+  // order.
+  EXPECT_TRUE(PollUntil(host, [&] { return Children(DefaultRootWindow(observer_)).empty(); }));
 }
 
 TEST_F(X11HostTest, EveryOtherMonitorGetsABlackCoverWhoseInputIsTheSaversWindows) {
@@ -191,7 +193,8 @@ TEST_F(X11HostTest, EveryOtherMonitorGetsABlackCoverWhoseInputIsTheSaversWindows
   EXPECT_EQ(seen[0].x, 1100) << "in the saver window's coordinates";
 
   host.CloseWindow(window);
-  EXPECT_TRUE(Children(DefaultRootWindow(observer_)).empty()) << "the covers go with the window";
+  EXPECT_TRUE(PollUntil(host, [&] { return Children(DefaultRootWindow(observer_)).empty(); }))
+      << "the covers go with the window";
 }
 
 TEST_F(X11HostTest, MonitorsLaidOverEachOtherGetNoCover) {
