@@ -135,9 +135,12 @@ class Desktop:
         self.env = {k: v for k, v in os.environ.items()
                     if k not in ("WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XAUTHORITY")}
         self.env["DISPLAY"] = self.display
-        # For a sanitizer build of the program; ignored otherwise.
+        # For a sanitizer build of the program; ignored otherwise. Allocations
+        # are unwound in full: the libraries' own frames have no frame
+        # pointers, and the suppressions name the frames above them.
         self.env["LSAN_OPTIONS"] = "suppressions=" + os.path.join(os.path.dirname(os.path.abspath(__file__)),
-                                                                  "lsan_suppressions.txt") + ":print_suppressions=0"
+                                                                  "lsan_suppressions.txt") + \
+            ":print_suppressions=0:fast_unwind_on_malloc=0"
 
     def restart_server(self, *extra_args):
         """A new Xvfb on this desktop's display number, with the first one's

@@ -45,7 +45,8 @@ class X11Presenter {
   X11Presenter& operator=(const X11Presenter&) = delete;
 
   // The window has a new size: the frame is fitted anew and shown again.
-  void Resize(int windowWidth, int windowHeight);
+  // False when the size is the one it had (nothing was done).
+  bool Resize(int windowWidth, int windowHeight);
   // Why the window's visual cannot show the palette (a grey or fixed-colour
   // visual, a colormap the server would not give); nullptr when it can.
   const char* Unsupported() const { return unsupported_; }
