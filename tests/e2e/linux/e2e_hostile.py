@@ -308,6 +308,7 @@ def case_killed_starts(d, args):
 def case_no_randr(d, args):
     """On a server without the RANDR extension the saver runs, and a key
     ends it with 0, silently (also in a sanitizer build)."""
+    d.unwind_allocations_in_full()
     saver = d.start()
     window = d.wait_for_saver_window(saver)
     d.wait_for_focus(saver, window)
