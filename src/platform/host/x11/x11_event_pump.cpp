@@ -14,6 +14,14 @@ constexpr int kWaitSafetyNetMs = 250;
 // Events read in one go before the program gets its turn again.
 constexpr int kEventsPerRead = 256;
 
+// Whether the window is on another screen of the server than ours; a window
+// already gone is on no screen.
+bool OnAnotherScreen(Display* display, Window xid) {
+  if (xid == None || xid == PointerRoot) return false;
+  XWindowAttributes attributes{};
+  return XGetWindowAttributes(display, xid, &attributes) && attributes.root != DefaultRootWindow(display);
+}
+
 }  // namespace
 
 void X11EventPump::ApplyAndTranslate(XEvent& event) {
@@ -60,11 +68,13 @@ void X11EventPump::ApplyAndTranslate(XEvent& event) {
   if (peek != nullptr && translator_.ConsumedNext()) XNextEvent(display_, &next);
   if (event.type == FocusOut && pending_.size() > before && pending_.back().kind == InputEvent::Kind::FocusLost) {
     // Focus moving to another of our own windows (a cover) is no switch to
-    // another application.
+    // another application; nor is focus moving to another screen of the
+    // server, where a saver of its own takes it (the focus is one for all
+    // screens).
     Window focus = 0;
     int revert = 0;
     XGetInputFocus(display_, &focus, &revert);
-    if (windows_.Owns(focus)) pending_.pop_back();
+    if (windows_.Owns(focus) || OnAnotherScreen(display_, focus)) pending_.pop_back();
   }
 }
 
