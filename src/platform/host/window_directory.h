@@ -39,7 +39,7 @@ namespace platform::desktop {
 class WindowDirectory {
  public:
   // folder: the user's lock folder (LockFolder), "" for none; scope: the
-  // desktop (DesktopKey), with a given window appended (WindowScope).
+  // desktop (desktop_key.h), with a given window appended (WindowScope).
   WindowDirectory(std::string folder, std::string scope);
   ~WindowDirectory();
   WindowDirectory(const WindowDirectory&) = delete;
@@ -76,18 +76,6 @@ class WindowDirectory {
   static std::string LockFolder(const char* runtimeDir, const char* home, const char* systemRuntime = "/run/user",
                                 const char* temporary = "/tmp");
 
-  // The screen of an X display name: one key per server and screen
-  // ("x11::N.S"), whatever the server is called. "unix:N", ":N" and a name
-  // of this machine through TCP ("localhost:N", its host name, its
-  // addresses) are the same server; ":N" is screen 0 (":N.0"). A display on
-  // another host keeps its host name ("x11:host:N.S"). "" for no or no valid
-  // name.
-  static std::string X11DesktopKey(const char* display);
-  // The desktop of a Wayland display: the full path of its socket
-  // (WAYLAND_DISPLAY as an absolute path, or inside runtimeDir; "wayland-0"
-  // when unset), with symbolic links resolved where it exists. "" when the
-  // path cannot be formed.
-  static std::string WaylandDesktopKey(const char* waylandDisplay, const char* runtimeDir);
   // The scope of a saver drawing in window `window` of that desktop.
   static std::string WindowScope(const std::string& desktop, unsigned long window);
 

@@ -1,6 +1,7 @@
 #include "host/sdl/sdl_host.h"
 
 #include "host/close_signals.h"
+#include "host/desktop_key.h"
 #include "host/sharp_scaler.h"
 #include "host/frame_pacing.h"
 #include "host/pixel_format.h"
@@ -35,8 +36,8 @@ std::string DesktopKey() {
   const char* x = std::getenv("DISPLAY");
   const char* driver = std::getenv("SDL_VIDEODRIVER");
   const bool wayland = driver != nullptr ? std::string_view(driver).starts_with("wayland") : x == nullptr || *x == 0;
-  if (wayland) return desktop::WindowDirectory::WaylandDesktopKey(std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_RUNTIME_DIR"));
-  return desktop::WindowDirectory::X11DesktopKey(x);
+  if (wayland) return desktop::WaylandDesktopKey(std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_RUNTIME_DIR"));
+  return desktop::X11DesktopKey(x);
 }
 
 using desktop::FrameRect;

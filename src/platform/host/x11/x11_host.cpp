@@ -1,6 +1,7 @@
 #include "host/x11/x11_host.h"
 
 #include "host/close_signals.h"
+#include "host/desktop_key.h"
 #include "host/frame_pacing.h"
 #include "host/window_directory.h"
 #include "host/x11/x11_checked_requests.h"
@@ -90,7 +91,7 @@ class X11Host final : public Host, private X11EventPump::Listener {
         pump_(windows_, translator_, *this) {
     desktop::CatchCloseSignals();
     const char* name = displayName_.empty() ? std::getenv("DISPLAY") : displayName_.c_str();
-    std::string scope = desktop::WindowDirectory::X11DesktopKey(name);
+    std::string scope = desktop::X11DesktopKey(name);
     if (target_.given) scope = desktop::WindowDirectory::WindowScope(scope, target_.window);
     directory_ = std::make_unique<desktop::WindowDirectory>(
         desktop::WindowDirectory::LockFolder(std::getenv("XDG_RUNTIME_DIR"), std::getenv("HOME")), scope);
