@@ -41,6 +41,14 @@ struct InputEvent {
   int x = 0;
   int y = 0;
   int wheelDelta = 0;
+
+  // An event of that kind for the window, every other field as above.
+  static InputEvent Of(Kind kind, std::uint32_t window) {
+    InputEvent event;
+    event.kind = kind;
+    event.window = window;
+    return event;
+  }
 };
 
 struct HostWindowRequest {

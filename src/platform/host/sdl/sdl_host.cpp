@@ -246,10 +246,7 @@ void SdlHost::AnnounceWindowClass(const char* className) {
   // Another start got there first: this window stays unseen and closes, so
   // exactly one remains.
   suppressed_ = lastOpened_;
-  InputEvent close;
-  close.kind = InputEvent::Kind::CloseRequest;
-  close.window = lastOpened_;
-  pending_.push_back(close);
+  pending_.push_back(InputEvent::Of(InputEvent::Kind::CloseRequest, lastOpened_));
 }
 
 void SdlHost::ShowWindow(std::uint32_t window, bool visible) {
@@ -292,10 +289,7 @@ void SdlHost::ApplyAndTranslate(const SDL_Event& event) {
 
 void SdlHost::ReadArrived() {
   if (desktop::TakeCloseSignal()) {
-    InputEvent close;
-    close.kind = InputEvent::Kind::CloseRequest;
-    close.window = 0;
-    pending_.push_back(close);
+    pending_.push_back(InputEvent::Of(InputEvent::Kind::CloseRequest, 0));
   }
   if (video_ != Video::Ready) return;
   SDL_Event event;

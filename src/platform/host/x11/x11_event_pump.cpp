@@ -95,10 +95,7 @@ void X11EventPump::ReadArrived() {
 }
 
 void X11EventPump::PushDesktopClose() {
-  InputEvent close;
-  close.kind = InputEvent::Kind::CloseRequest;
-  close.window = 0;
-  pending_.push_back(close);
+  pending_.push_back(InputEvent::Of(InputEvent::Kind::CloseRequest, 0));
 }
 
 bool X11EventPump::Take(InputEvent& event) {

@@ -13,13 +13,6 @@ using Kind = InputEvent::Kind;
 constexpr unsigned kWheelAway = 4;
 constexpr unsigned kWheelTowards = 5;
 
-InputEvent Event(Kind kind, std::uint32_t window) {
-  InputEvent event;
-  event.kind = kind;
-  event.window = window;
-  return event;
-}
-
 bool ButtonOf(unsigned xButton, InputEvent::Button& button) {
   switch (xButton) {
     case Button1: button = InputEvent::Button::Left; return true;
@@ -92,7 +85,7 @@ void X11EventTranslator::Translate(const XEvent& event, const XEvent* next, std:
       OnKey(event.xkey, next, to.id, out);
       return;
     case MotionNotify: {
-      InputEvent input = Event(Kind::MouseMove, to.id);
+      InputEvent input = InputEvent::Of(Kind::MouseMove, to.id);
       input.x = event.xmotion.x_root - window.originX;
       input.y = event.xmotion.y_root - window.originY;
       out.push_back(input);
@@ -108,12 +101,12 @@ void X11EventTranslator::Translate(const XEvent& event, const XEvent* next, std:
       // key pressed again after the focus comes back is a new press.
       if (event.type == FocusOut) keysDown_.clear();
       if (!IsApplicationFocusChange(event.xfocus)) return;
-      out.push_back(Event(event.type == FocusIn ? Kind::FocusGained : Kind::FocusLost, to.id));
+      out.push_back(InputEvent::Of(event.type == FocusIn ? Kind::FocusGained : Kind::FocusLost, to.id));
       return;
     case ClientMessage: {
       const XClientMessageEvent& message = event.xclient;
       if (!deleteWindow_.IsCloseRequest(message)) return;
-      out.push_back(Event(Kind::CloseRequest, to.id));
+      out.push_back(InputEvent::Of(Kind::CloseRequest, to.id));
       return;
     }
     case UnmapNotify:
@@ -122,7 +115,7 @@ void X11EventTranslator::Translate(const XEvent& event, const XEvent* next, std:
       if (!to.first) return;
       if (window.mapped && !window.lost) {
         window.lost = true;
-        out.push_back(Event(Kind::DisplayLost, to.id));
+        out.push_back(InputEvent::Of(Kind::DisplayLost, to.id));
       }
       window.mapped = false;
       return;
@@ -131,7 +124,7 @@ void X11EventTranslator::Translate(const XEvent& event, const XEvent* next, std:
       window.mapped = true;
       if (window.lost) {
         window.lost = false;
-        out.push_back(Event(Kind::DisplayBack, to.id));
+        out.push_back(InputEvent::Of(Kind::DisplayBack, to.id));
       }
       return;
     default:
@@ -162,7 +155,7 @@ void X11EventTranslator::OnKey(const XKeyEvent& key, const XEvent* next, std::ui
 
   const PlatformKey platformKey = PlatformKeyFor(source->keycode, keysymOf_(source->keycode));
   if (platformKey.virtualKey == 0) return;
-  InputEvent input = Event(press ? Kind::KeyDown : Kind::KeyUp, id);
+  InputEvent input = InputEvent::Of(press ? Kind::KeyDown : Kind::KeyUp, id);
   input.virtualKey = platformKey.virtualKey;
   input.scanCode = platformKey.scanCode;
   input.extendedKey = platformKey.extendedKey;
@@ -179,14 +172,14 @@ void X11EventTranslator::OnButton(const XButtonEvent& button, const HostWindow& 
   if (button.button == kWheelAway || button.button == kWheelTowards) {
     // The server sends each notch as a press and its release at once.
     if (button.type != ButtonPress) return;
-    InputEvent input = Event(Kind::Wheel, id);
+    InputEvent input = InputEvent::Of(Kind::Wheel, id);
     input.wheelDelta = button.button == kWheelAway ? WHEEL_DELTA : -WHEEL_DELTA;
     input.x = x;
     input.y = y;
     out.push_back(input);
     return;
   }
-  InputEvent input = Event(button.type == ButtonPress ? Kind::ButtonDown : Kind::ButtonUp, id);
+  InputEvent input = InputEvent::Of(button.type == ButtonPress ? Kind::ButtonDown : Kind::ButtonUp, id);
   if (!ButtonOf(button.button, input.button)) return;  // horizontal scrolling, back, forward
   input.x = x;
   input.y = y;

@@ -36,10 +36,7 @@ void FollowGivenWindows(WindowTable& windows, const XEvent& event, std::deque<In
         if (window.embedded &&
             (window.parent == event.xdestroywindow.window || window.xid == event.xany.window)) {
           // The window we drew in is gone, and ours with it.
-          InputEvent close;
-          close.kind = InputEvent::Kind::CloseRequest;
-          close.window = id;
-          out.push_back(close);
+          out.push_back(InputEvent::Of(InputEvent::Kind::CloseRequest, id));
         }
       }
       break;

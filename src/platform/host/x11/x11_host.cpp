@@ -273,10 +273,7 @@ void X11Host::AnnounceWindowClass(const char* className) {
   HostWindow* window = Find(lastOpened_);
   if (window == nullptr) return;
   window->suppressed = true;
-  InputEvent close;
-  close.kind = InputEvent::Kind::CloseRequest;
-  close.window = lastOpened_;
-  pump_.Pending().push_back(close);
+  pump_.Pending().push_back(InputEvent::Of(InputEvent::Kind::CloseRequest, lastOpened_));
 }
 
 void X11Host::CloseWindow(std::uint32_t window) {
