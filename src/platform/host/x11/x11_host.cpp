@@ -130,15 +130,10 @@ class X11Host final : public Host, private X11EventPump::Listener {
   }
 
  private:
-  struct Size {
-    int width = 0;
-    int height = 0;
-  };
-
   bool EnsureDisplay();
   // A window id was given that is no window number: nothing is drawn.
   bool Refused() const { return target_.given && !target_.valid; }
-  Size DesktopSize();
+  WindowSize DesktopSize();
   HostWindow* Find(std::uint32_t window) { return windows_.Find(window); }
   void TakeFocus(HostWindow& window);
 
@@ -164,8 +159,8 @@ class X11Host final : public Host, private X11EventPump::Listener {
   int frameWidth_ = 0;
   int frameHeight_ = 0;
   std::unique_ptr<X11Presenter> presenter_;
-  Size presentedSize_;       // the exclusive window's last new size, not acted on yet
-  bool repaintDue_ = false;  // it was exposed since the last repaint
+  WindowSize presentedSize_;  // the exclusive window's last new size, not acted on yet
+  bool repaintDue_ = false;   // it was exposed since the last repaint
   bool cursorHidden_ = false;
   std::int64_t refreshOrigin_ = desktop::MonotonicNowNs();
   std::int64_t refreshPeriod_ = desktop::RefreshPeriodNs(0);
@@ -209,10 +204,10 @@ bool X11Host::EnsureDisplay() {
   return true;
 }
 
-X11Host::Size X11Host::DesktopSize() {
+WindowSize X11Host::DesktopSize() {
   if (!EnsureDisplay()) return {};
   if (target_.given) {
-    Size size;
+    WindowSize size;
     if (!GivenWindowSize(display_, GivenWindow(display_, target_), size.width, size.height)) return {};
     return size;
   }
@@ -228,7 +223,7 @@ std::uint32_t X11Host::OpenWindow(const HostWindowRequest& request) {
     return 0;
   }
   if (!EnsureDisplay()) return 0;
-  const Size desktop = DesktopSize();
+  const WindowSize desktop = DesktopSize();
   const bool coversDesktop = request.x <= 0 && request.y <= 0 && request.x + request.width >= desktop.width &&
                              request.y + request.height >= desktop.height;
   HostWindow window;
