@@ -4,6 +4,7 @@
 #include "host/frame_pacing.h"
 #include "host/window_directory.h"
 #include "host/x11/x11_events.h"
+#include "host/x11/x11_grabs.h"
 #include "host/x11/x11_message_box.h"
 #include "host/x11/x11_monitors.h"
 #include "host/x11/x11_presenter.h"
@@ -27,6 +28,8 @@ namespace {
 // How long one wait for input sleeps at most before looking again. Only a
 // safety net: every source of input wakes the wait itself.
 constexpr int kWaitSafetyNetMs = 250;
+// How often a grab another client holds is tried again.
+constexpr int kGrabRetryMs = 20;
 
 // Requests that may fail by the nature of a desktop (a window of another
 // program gone, the focus given to a window a window manager has not mapped
@@ -89,6 +92,7 @@ class X11Host final : public Host {
     Window xid = 0;
     std::vector<Window> covers;  // black windows on the other monitors
     bool embedded = false;       // a child of a window of another program
+    bool covering = false;       // over the desktop, no window manager's (x11_grabs.h)
     Window parent = 0;           // that window
     bool mapped = false;
     bool wantsFocus = false;
@@ -107,6 +111,7 @@ class X11Host final : public Host {
   void Gather();
   void Handle(XEvent& event);
   void TakeFocus(HostWindow& window);
+  Cursor GrabCursor() const { return cursorHidden_ ? setup_.hiddenCursor : None; }
 
   std::string displayName_;
   desktop::DrawTarget target_;
@@ -125,6 +130,7 @@ class X11Host final : public Host {
   int frameWidth_ = 0;
   int frameHeight_ = 0;
   std::unique_ptr<X11Presenter> presenter_;
+  std::unique_ptr<InputGrab> grab_;
   bool cursorHidden_ = false;
   std::int64_t refreshOrigin_ = desktop::MonotonicNowNs();
   std::int64_t refreshPeriod_ = desktop::RefreshPeriodNs(0);
@@ -132,6 +138,7 @@ class X11Host final : public Host {
 
 X11Host::~X11Host() {
   presenter_.reset();
+  if (grab_) grab_->Release();
   if (display_ != nullptr) {
     for (auto& [id, window] : windows_) {
       for (Window cover : window.covers) XDestroyWindow(display_, cover);
@@ -162,6 +169,7 @@ bool X11Host::EnsureDisplay() {
   setup_ = WindowSetup::For(display_);
   translator_.SetDeleteAtoms(setup_.atoms.wmProtocols, setup_.atoms.wmDeleteWindow);
   monitors_ = MonitorsOf(display_);
+  grab_ = std::make_unique<InputGrab>(display_);
   ready_ = true;
   return true;
 }
@@ -216,6 +224,7 @@ std::uint32_t X11Host::OpenWindow(const HostWindowRequest& request) {
     Monitor place{request.x, request.y, std::max(request.width, 1), std::max(request.height, 1)};
     if (coversDesktop) place = monitors_.front();
     window.xid = setup_.CreateTopLevel(place, request, coversDesktop, true);
+    window.covering = coversDesktop;
     translator_.AddWindow(id, window.xid, place.x, place.y);
     if (coversDesktop) {
       for (std::size_t i = 1; i < monitors_.size(); ++i) {
@@ -250,6 +259,7 @@ void X11Host::CloseWindow(std::uint32_t window) {
   HostWindow* found = Find(window);
   if (found == nullptr) return;
   if (exclusive_ == window) LeaveExclusiveMode();
+  if (found->covering) grab_->Release();
   translator_.RemoveWindow(window);
   for (Window cover : found->covers) XDestroyWindow(display_, cover);
   XDestroyWindow(display_, found->xid);
@@ -265,6 +275,7 @@ void X11Host::ShowWindow(std::uint32_t window, bool visible) {
     XMapRaised(display_, found->xid);
     found->mapped = true;
   } else {
+    if (found->covering) grab_->Release();
     XUnmapWindow(display_, found->xid);
     for (Window cover : found->covers) XUnmapWindow(display_, cover);
     found->mapped = false;
@@ -286,7 +297,7 @@ void X11Host::FocusWindow(std::uint32_t window) {
   if (found == nullptr || found->embedded || found->suppressed) return;
   XRaiseWindow(display_, found->xid);
   found->wantsFocus = true;
-  if (setup_.windowManager) setup_.RequestActivation(found->xid);
+  if (setup_.windowManager && !found->covering) setup_.RequestActivation(found->xid);
   TakeFocus(*found);
   XFlush(display_);
 }
@@ -296,7 +307,11 @@ void X11Host::FocusWindow(std::uint32_t window) {
 void X11Host::TakeFocus(HostWindow& window) {
   XWindowAttributes attributes{};
   if (XGetWindowAttributes(display_, window.xid, &attributes) && attributes.map_state == IsViewable) {
-    XSetInputFocus(display_, window.xid, RevertToParent, CurrentTime);
+    if (window.covering) {
+      grab_->Take(window.xid, GrabCursor(), desktop::MonotonicNowNs());
+    } else {
+      XSetInputFocus(display_, window.xid, RevertToParent, CurrentTime);
+    }
     window.wantsFocus = false;
   }
 }
@@ -308,6 +323,7 @@ void X11Host::SetCursorVisible(bool visible) {
     setup_.ShowCursor(window.xid, visible);
     for (Window cover : window.covers) setup_.ShowCursor(cover, visible);
   }
+  grab_->SetCursor(GrabCursor());
   XFlush(display_);
 }
 
@@ -346,6 +362,11 @@ void X11Host::Handle(XEvent& event) {
       if (window != nullptr) window->mapped = false;
       break;
     }
+    case VisibilityNotify:
+      // Something was put above a cover of the desktop (a window manager
+      // raising its own windows, a pop-up): the cover goes on top again.
+      if (event.xvisibility.state != VisibilityUnobscured && Ours(xid)) XRaiseWindow(display_, xid);
+      return;
     case DestroyNotify:
       for (auto& [id, window] : windows_) {
         if (window.embedded && (window.parent == event.xdestroywindow.window || window.xid == xid)) {
@@ -387,6 +408,7 @@ void X11Host::Gather() {
     pending_.push_back(close);
   }
   if (!ready_) return;
+  grab_->Retry(desktop::MonotonicNowNs());
   while (XPending(display_) > 0) {
     XEvent event;
     XNextEvent(display_, &event);
@@ -414,7 +436,7 @@ void X11Host::WaitForInput() {
       if (XEventsQueued(display_, QueuedAfterFlush) > 0) continue;
       sources[count++] = {ConnectionNumber(display_), POLLIN, 0};
     }
-    poll(sources, count, kWaitSafetyNetMs);
+    poll(sources, count, ready_ && grab_->Pending() ? kGrabRetryMs : kWaitSafetyNetMs);
   }
 }
 
@@ -436,6 +458,9 @@ int X11Host::ShowMessageBox(std::uint32_t owner, const char* text, const char* c
       }))
     return 0;
   const std::size_t before = pending_.size();
+  // Over a cover of the desktop the box is unmanaged too (x11_message_box.h),
+  // and takes the keyboard and pointer for as long as it shows.
+  if (ownerWindow != nullptr && ownerWindow->covering) grab_->Suspend();
   const int answer = x11::ShowMessageBox(display_, request, desktop::CloseSignalFd());
   if (ownerWindow != nullptr) FocusWindow(owner);
   Gather();

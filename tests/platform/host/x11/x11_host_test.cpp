@@ -149,7 +149,8 @@ TEST_F(X11HostTest, TheSaverWindowCoversTheScreenWithTheSaversClass) {
   }
   EXPECT_EQ(focus, top[0].id) << "without a window manager the host gives it the focus itself";
   host.CloseWindow(window);
-  EXPECT_TRUE(Children(DefaultRootWindow(observer_)).empty());
+  // The host's requests reach the server in their own time.
+  EXPECT_TRUE(PollUntil(host, [&] { return Children(DefaultRootWindow(observer_)).empty(); }));
 }
 
 TEST_F(X11HostTest, EveryOtherMonitorGetsABlackCoverWhoseInputIsTheSaversWindows) {
