@@ -8,6 +8,8 @@
 #include "host/x11/x11_message_box.h"
 #include "host/x11/x11_monitors.h"
 #include "host/x11/x11_presenter.h"
+#include "host/x11/x11_screen_changes.h"
+#include "host/x11/x11_server_saver.h"
 #include "host/x11/x11_window_setup.h"
 
 #include <X11/XKBlib.h>
@@ -97,6 +99,8 @@ class X11Host final : public Host {
     bool mapped = false;
     bool wantsFocus = false;
     bool suppressed = false;  // another process took the class: never shown
+    std::string title;        // what its covers are made with
+    std::string className;
   };
   struct Size {
     int width = 0;
@@ -111,6 +115,10 @@ class X11Host final : public Host {
   void Gather();
   void Handle(XEvent& event);
   void TakeFocus(HostWindow& window);
+  void FollowMonitors();
+  // A black cover of another monitor for a window whose top-left corner
+  // is at origin.
+  Window CreateCover(const HostWindow& window, std::uint32_t id, const Monitor& place, const Monitor& origin);
   Cursor GrabCursor() const { return cursorHidden_ ? setup_.hiddenCursor : None; }
 
   std::string displayName_;
@@ -131,6 +139,8 @@ class X11Host final : public Host {
   int frameHeight_ = 0;
   std::unique_ptr<X11Presenter> presenter_;
   std::unique_ptr<InputGrab> grab_;
+  std::unique_ptr<ServerSaverStandIn> serverSaver_;
+  std::unique_ptr<ScreenChanges> screenChanges_;
   bool cursorHidden_ = false;
   std::int64_t refreshOrigin_ = desktop::MonotonicNowNs();
   std::int64_t refreshPeriod_ = desktop::RefreshPeriodNs(0);
@@ -139,6 +149,7 @@ class X11Host final : public Host {
 X11Host::~X11Host() {
   presenter_.reset();
   if (grab_) grab_->Release();
+  if (serverSaver_) serverSaver_->End();
   if (display_ != nullptr) {
     for (auto& [id, window] : windows_) {
       for (Window cover : window.covers) XDestroyWindow(display_, cover);
@@ -170,6 +181,8 @@ bool X11Host::EnsureDisplay() {
   translator_.SetDeleteAtoms(setup_.atoms.wmProtocols, setup_.atoms.wmDeleteWindow);
   monitors_ = MonitorsOf(display_);
   grab_ = std::make_unique<InputGrab>(display_);
+  serverSaver_ = std::make_unique<ServerSaverStandIn>(display_);
+  screenChanges_ = std::make_unique<ScreenChanges>(display_);
   ready_ = true;
   return true;
 }
@@ -225,13 +238,11 @@ std::uint32_t X11Host::OpenWindow(const HostWindowRequest& request) {
     if (coversDesktop) place = monitors_.front();
     window.xid = setup_.CreateTopLevel(place, request, coversDesktop, true);
     window.covering = coversDesktop;
+    window.title = request.title;
+    window.className = request.className;
     translator_.AddWindow(id, window.xid, place.x, place.y);
     if (coversDesktop) {
-      for (std::size_t i = 1; i < monitors_.size(); ++i) {
-        const Window cover = setup_.CreateTopLevel(monitors_[i], request, true, false);
-        window.covers.push_back(cover);
-        translator_.AddWindow(id, cover, place.x, place.y);
-      }
+      for (std::size_t i = 1; i < monitors_.size(); ++i) window.covers.push_back(CreateCover(window, id, monitors_[i], place));
     }
   }
   windows_[id] = window;
@@ -239,6 +250,53 @@ std::uint32_t X11Host::OpenWindow(const HostWindowRequest& request) {
   if (cursorHidden_) SetCursorVisible(false);
   XFlush(display_);
   return id;
+}
+
+Window X11Host::CreateCover(const HostWindow& window, std::uint32_t id, const Monitor& place,
+                            const Monitor& origin) {
+  HostWindowRequest request;
+  request.title = window.title.c_str();
+  request.className = window.className.c_str();
+  const Window cover = setup_.CreateTopLevel(place, request, true, false);
+  translator_.AddWindow(id, cover, origin.x, origin.y);
+  return cover;
+}
+
+// The screen changed: each cover of the desktop goes where its monitor now
+// is, monitors that came get a cover of their own, and those of monitors
+// that went go with them. The picture is fitted again when the window's new
+// size comes back (ConfigureNotify).
+void X11Host::FollowMonitors() {
+  const std::vector<Monitor> now = MonitorsOf(display_);
+  const auto same = [](const Monitor& a, const Monitor& b) {
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+  };
+  if (std::equal(now.begin(), now.end(), monitors_.begin(), monitors_.end(), same)) return;
+  monitors_ = now;
+  for (auto& [id, window] : windows_) {
+    if (!window.covering) continue;
+    const Monitor& primary = monitors_.front();
+    XMoveResizeWindow(display_, window.xid, primary.x, primary.y, static_cast<unsigned>(primary.width),
+                      static_cast<unsigned>(primary.height));
+    while (window.covers.size() > monitors_.size() - 1) {
+      translator_.RemoveXid(window.covers.back());
+      XDestroyWindow(display_, window.covers.back());
+      window.covers.pop_back();
+    }
+    for (std::size_t i = 1; i < monitors_.size(); ++i) {
+      const Monitor& place = monitors_[i];
+      if (i - 1 < window.covers.size()) {
+        XMoveResizeWindow(display_, window.covers[i - 1], place.x, place.y, static_cast<unsigned>(place.width),
+                          static_cast<unsigned>(place.height));
+        continue;
+      }
+      const Window cover = CreateCover(window, id, place, primary);
+      if (cursorHidden_) setup_.ShowCursor(cover, false);
+      if (window.mapped) XMapRaised(display_, cover);
+      window.covers.push_back(cover);
+    }
+  }
+  XFlush(display_);
 }
 
 void X11Host::AnnounceWindowClass(const char* className) {
@@ -259,7 +317,10 @@ void X11Host::CloseWindow(std::uint32_t window) {
   HostWindow* found = Find(window);
   if (found == nullptr) return;
   if (exclusive_ == window) LeaveExclusiveMode();
-  if (found->covering) grab_->Release();
+  if (found->covering) {
+    grab_->Release();
+    serverSaver_->End();
+  }
   translator_.RemoveWindow(window);
   for (Window cover : found->covers) XDestroyWindow(display_, cover);
   XDestroyWindow(display_, found->xid);
@@ -274,8 +335,12 @@ void X11Host::ShowWindow(std::uint32_t window, bool visible) {
     for (Window cover : found->covers) XMapRaised(display_, cover);
     XMapRaised(display_, found->xid);
     found->mapped = true;
+    if (found->covering) serverSaver_->Begin();
   } else {
-    if (found->covering) grab_->Release();
+    if (found->covering) {
+      grab_->Release();
+      serverSaver_->End();
+    }
     XUnmapWindow(display_, found->xid);
     for (Window cover : found->covers) XUnmapWindow(display_, cover);
     found->mapped = false;
@@ -329,6 +394,7 @@ void X11Host::SetCursorVisible(bool visible) {
 
 void X11Host::Handle(XEvent& event) {
   const Window xid = event.xany.window;
+  if (screenChanges_->Tells(event)) FollowMonitors();
   switch (event.type) {
     case ConfigureNotify: {
       for (auto& [id, window] : windows_) {
@@ -506,6 +572,7 @@ void X11Host::Present(const std::uint8_t* indices, int width, int height, int pi
   if (!presenter_ || indices == nullptr || palette == nullptr) return;
   if (width != frameWidth_ || height != frameHeight_ || pitch < width) return;
   presenter_->Present(indices, pitch, palette);
+  serverSaver_->Tick(desktop::MonotonicNowNs());
 }
 
 void X11Host::WaitForRefresh() {
