@@ -242,7 +242,8 @@ std::uint32_t X11Host::OpenWindow(const HostWindowRequest& request) {
     window.className = request.className;
     translator_.AddWindow(id, window.xid, place.x, place.y);
     if (coversDesktop) {
-      for (std::size_t i = 1; i < monitors_.size(); ++i) window.covers.push_back(CreateCover(window, id, monitors_[i], place));
+      for (std::size_t i = 1; i < monitors_.size(); ++i)
+        window.covers.push_back(CreateCover(window, id, monitors_[i], place));
     }
   }
   windows_[id] = window;

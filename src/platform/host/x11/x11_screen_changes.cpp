@@ -8,7 +8,8 @@ ScreenChanges::ScreenChanges(Display* display) : display_(display) {
   const Window root = DefaultRootWindow(display);
   int error = 0;
   randr_ = XRRQueryExtension(display, &randrEvents_, &error);
-  if (randr_) XRRSelectInput(display, root, RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
+  if (randr_)
+    XRRSelectInput(display, root, RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
   XWindowAttributes attributes{};
   XGetWindowAttributes(display, root, &attributes);
   // Adds to what this connection already hears from the root window.
