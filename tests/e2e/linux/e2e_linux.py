@@ -284,6 +284,28 @@ def case_no_display(d, args):
             raise Failure(f"{switch} said nothing on standard error: {result.stderr!r}")
 
 
+def case_own_options(d, args):
+    """--help, -h and --version, tried in a terminal on a desktop, print
+    their text and end with 0 at once: no saver window, nothing on standard
+    error."""
+    rows = [("--help", "Usage: quorvalin"), ("-h", "Usage: quorvalin"), ("--version", "quorvalin ")]
+    for option, starts in rows:
+        try:
+            result = subprocess.run([d.program, option], env=d.env, stdin=subprocess.DEVNULL, capture_output=True,
+                                    timeout=EXIT_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"{option} still runs after {EXIT_TIMEOUT} s; {d.describe(None)}")
+        out = result.stdout.decode(errors="replace")
+        if result.returncode != 0 or not out.startswith(starts) or result.stderr:
+            raise Failure(f"{option}: exit {result.returncode}, stdout {out[:200]!r}, stderr {result.stderr!r}")
+        if d.saver_windows():
+            raise Failure(f"{option} left a saver window: {d.saver_windows()}")
+    usage = subprocess.run([d.program, "--help"], env=d.env, capture_output=True, timeout=EXIT_TIMEOUT).stdout
+    for part in (b"does not lock", b"~/.xscreensaver", b"XSECURELOCK_SAVER"):
+        if part not in usage:
+            raise Failure(f"--help does not mention {part.decode()}: {usage.decode()!r}")
+
+
 def case_sheet_not_a_file(d, args):
     """Without the sheet compiled in, the saver looks for the file QUORVALIN
     in its working directory. A FIFO there with no writer, a directory or a
