@@ -270,18 +270,31 @@ def case_desktop_restored(d, args):
 
 def case_no_display(d, args):
     """With no display at all, every mode ends with 0 at once and the layer
-    says why on standard error; nothing runs on unseen."""
-    env = {k: v for k, v in d.env.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
-    for switch in (["/s"], [], ["/c"], ["/p"]):
-        try:
-            result = subprocess.run([d.program, *switch], env=env, stdin=subprocess.DEVNULL, capture_output=True,
-                                    timeout=EXIT_TIMEOUT)
-        except subprocess.TimeoutExpired:
-            raise Failure(f"{switch or '(no switch)'} kept running without a display")
-        if result.returncode != 0:
-            raise Failure(f"{switch} exited with {result.returncode}")
-        if switch != ["/p"] and b"no display available" not in result.stderr:
-            raise Failure(f"{switch} said nothing on standard error: {result.stderr!r}")
+    says on standard error, in words a user can act on, why; nothing runs
+    on unseen."""
+    base = {k: v for k, v in d.env.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    nowhere = "/nonexistent/quorvalin-e2e-wayland"
+    rows = [
+        ("neither variable set", {}, "no X display and no Wayland compositor (DISPLAY and WAYLAND_DISPLAY are unset)"),
+        ("an X display with no server", {"DISPLAY": "unix:999999"},
+         "cannot open the X display unix:999999 (and WAYLAND_DISPLAY is unset)"),
+        ("a Wayland socket with no compositor", {"WAYLAND_DISPLAY": nowhere},
+         f"no Wayland compositor at {nowhere} (and DISPLAY is unset)"),
+        ("neither answering", {"DISPLAY": "unix:999999", "WAYLAND_DISPLAY": nowhere},
+         f"cannot open the X display unix:999999, and no Wayland compositor at {nowhere}"),
+    ]
+    for label, changes, reason in rows:
+        for switch in (["/s"], [], ["/c"], ["/p"]):
+            try:
+                result = subprocess.run([d.program, *switch], env=dict(base, **changes), stdin=subprocess.DEVNULL,
+                                        capture_output=True, timeout=EXIT_TIMEOUT)
+            except subprocess.TimeoutExpired:
+                raise Failure(f"{label}: {switch or '(no switch)'} kept running without a display")
+            if result.returncode != 0:
+                raise Failure(f"{label}: {switch} exited with {result.returncode}")
+            expected = b"" if switch == ["/p"] else f"quorvalin: {reason}\n".encode()
+            if result.stderr != expected:
+                raise Failure(f"{label}: {switch} said {result.stderr!r}, expected {expected!r}")
 
 
 def case_own_options(d, args):

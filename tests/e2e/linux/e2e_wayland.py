@@ -212,7 +212,7 @@ def case_second_start(d, weston, args):
 def case_other_runtime(d, weston, args):
     """While a saver shows on weston, a start whose WAYLAND_DISPLAY names the
     same socket in another runtime folder, where no compositor listens, says
-    there is no display and ends with 0: it does not take the running saver
+    there is no Wayland compositor there and ends with 0: it does not take the running saver
     for its own."""
     first = showing_saver(d, weston, args)
     other = private_folder("quorvalin-e2e-xdg-other-")
@@ -225,8 +225,8 @@ def case_other_runtime(d, weston, args):
         for label, env in rows:
             second = d.start(env=env)
             reason = refused(d, second)
-            if "no display" not in reason:
-                raise Failure(f"{label}: said {reason!r}, expected that there is no display")
+            if not reason.startswith("quorvalin: no Wayland compositor at "):
+                raise Failure(f"{label}: said {reason!r}, expected that there is no Wayland compositor there")
             d.expect_running(first, f"a start by {label}")
     finally:
         shutil.rmtree(other, ignore_errors=True)

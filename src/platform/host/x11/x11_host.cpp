@@ -22,6 +22,8 @@
 #include <cstdlib>
 #include <deque>
 #include <map>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace platform::x11 {
@@ -45,8 +47,9 @@ int ConnectionLost(Display*) { _exit(0); }
 
 class X11Host final : public Host {
  public:
-  X11Host(const char* displayName, desktop::DrawTarget target, Display* connection)
+  X11Host(const char* displayName, desktop::DrawTarget target, Display* connection, std::string noDisplay)
       : displayName_(displayName != nullptr ? displayName : ""),
+        noDisplay_(std::move(noDisplay)),
         target_(target),
         display_(connection),
         translator_([this](unsigned keycode) -> unsigned long {
@@ -122,6 +125,7 @@ class X11Host final : public Host {
   Cursor GrabCursor() const { return cursorHidden_ ? setup_.hiddenCursor : None; }
 
   std::string displayName_;
+  std::string noDisplay_;
   desktop::DrawTarget target_;
   Display* display_ = nullptr;
   bool ready_ = false;  // display_ open and set up
@@ -164,6 +168,11 @@ bool X11Host::EnsureDisplay() {
   if (ready_) return true;
   if (displayFailed_) return false;
   XSetIOErrorHandler(ConnectionLost);
+  if (display_ == nullptr && !noDisplay_.empty()) {
+    std::fprintf(stderr, "quorvalin: %s\n", noDisplay_.c_str());
+    displayFailed_ = true;
+    return false;
+  }
   if (display_ == nullptr) display_ = XOpenDisplay(displayName_.empty() ? nullptr : displayName_.c_str());
   if (display_ == nullptr) {
     const char* name = displayName_.empty() ? std::getenv("DISPLAY") : displayName_.c_str();
@@ -590,8 +599,9 @@ bool X11Host::DisplayAvailable() {
 
 }  // namespace
 
-std::unique_ptr<Host> CreateX11Host(const char* displayName, desktop::DrawTarget target, Display* connection) {
-  return std::make_unique<X11Host>(displayName, target, connection);
+std::unique_ptr<Host> CreateX11Host(const char* displayName, desktop::DrawTarget target, Display* connection,
+                                    std::string noDisplay) {
+  return std::make_unique<X11Host>(displayName, target, connection, std::move(noDisplay));
 }
 
 }  // namespace platform::x11

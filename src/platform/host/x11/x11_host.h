@@ -34,8 +34,10 @@ namespace platform::x11 {
 
 // displayName: the X display to use ("" or null: $DISPLAY); connection: a
 // connection to it already open, which the host takes over, or null for the
-// host to open its own when it first needs one.
+// host to open its own when it first needs one;
+// noDisplay: without a connection, why there is no display, said instead
+// of opening one (the start-up found none).
 std::unique_ptr<Host> CreateX11Host(const char* displayName, desktop::DrawTarget target,
-                                    Display* connection = nullptr);
+                                    Display* connection = nullptr, std::string noDisplay = "");
 
 }  // namespace platform::x11
