@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdlib>
@@ -424,6 +425,114 @@ TEST_F(X11HostTest, WhenTheServerEndsTheProgramEndsAtOnceWithZero) {
   }
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// Whether another client can grab the keyboard or the pointer now (it lets
+// go of a grab it gets at once).
+bool ObserverCanGrab(Display* observer, Window on, bool keyboard) {
+  const int result = keyboard ? XGrabKeyboard(observer, on, False, GrabModeAsync, GrabModeAsync, CurrentTime)
+                              : XGrabPointer(observer, on, False, ButtonPressMask, GrabModeAsync, GrabModeAsync,
+                                             None, None, CurrentTime);
+  if (result == GrabSuccess) {
+    if (keyboard) XUngrabKeyboard(observer, CurrentTime);
+    else XUngrabPointer(observer, CurrentTime);
+  }
+  XSync(observer, False);
+  return result == GrabSuccess;
+}
+
+Window FocusOf(Display* observer) {
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(observer, &focus, &revert);
+  return focus;
+}
+
+TEST_F(X11HostTest, TheCoverHoldsKeyboardAndPointerNoWindowManagerTouchesItAndGivesTheFocusBack) {
+  Start();
+  const Window app = XCreateSimpleWindow(observer_, DefaultRootWindow(observer_), 0, 0, 300, 200, 0, 0, 0);
+  XMapWindow(observer_, app);
+  XSync(observer_, False);
+  XSetInputFocus(observer_, app, RevertToParent, CurrentTime);
+  XSync(observer_, False);
+  Host& host = NewHost();
+  const std::uint32_t window = OpenDesktopWindow(host);
+  host.ShowWindow(window, true);
+  host.FocusWindow(window);
+  const auto top = Children(DefaultRootWindow(observer_));
+  const auto saver = std::find_if(top.begin(), top.end(), [](const Seen& seen) { return seen.wmClass == kClass; });
+  ASSERT_NE(saver, top.end());
+  XWindowAttributes attributes{};
+  ASSERT_TRUE(XGetWindowAttributes(observer_, saver->id, &attributes));
+  EXPECT_TRUE(attributes.override_redirect) << "a window manager would place, stack and focus it by its own rules";
+  EXPECT_TRUE(PollUntil(host, [&] {
+    return FocusOf(observer_) == saver->id && !ObserverCanGrab(observer_, app, true) &&
+           !ObserverCanGrab(observer_, app, false);
+  })) << "focused, with keyboard and pointer grabbed";
+
+  host.CloseWindow(window);
+  EXPECT_TRUE(PollUntil(host, [&] {
+    return FocusOf(observer_) == app && ObserverCanGrab(observer_, app, true) &&
+           ObserverCanGrab(observer_, app, false);
+  })) << "the focus back where it was, both devices free";
+}
+
+TEST_F(X11HostTest, AGrabAnotherClientHoldsIsTriedAgainUntilItIsFree) {
+  Start();
+  const Window app = XCreateSimpleWindow(observer_, DefaultRootWindow(observer_), 0, 0, 300, 200, 0, 0, 0);
+  XMapWindow(observer_, app);
+  XSync(observer_, False);
+  ASSERT_EQ(XGrabKeyboard(observer_, app, False, GrabModeAsync, GrabModeAsync, CurrentTime), GrabSuccess);
+  XSync(observer_, False);
+  Host& host = NewHost();
+  const std::uint32_t window = OpenDesktopWindow(host);
+  host.ShowWindow(window, true);
+  host.FocusWindow(window);
+  for (int i = 0; i < 5; ++i) {  // a few frames while another client holds it
+    Drain(host);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  XUngrabKeyboard(observer_, CurrentTime);
+  XSync(observer_, False);
+  EXPECT_TRUE(PollUntil(host, [&] { return !ObserverCanGrab(observer_, app, true); }))
+      << "the host grabbed the keyboard once it was free";
+  host.CloseWindow(window);
+}
+
+TEST_F(X11HostTest, AnotherClientTakingTheFocusFromTheCoverIsALossOfActivation) {
+  Start();
+  const Window app = XCreateSimpleWindow(observer_, DefaultRootWindow(observer_), 0, 0, 300, 200, 0, 0, 0);
+  XMapWindow(observer_, app);
+  XSync(observer_, False);
+  Host& host = NewHost();
+  const std::uint32_t window = OpenDesktopWindow(host);
+  host.ShowWindow(window, true);
+  host.FocusWindow(window);
+  ASSERT_TRUE(PollUntil(host, [&] { return !ObserverCanGrab(observer_, app, true); }));
+  polled_.clear();
+  XSetInputFocus(observer_, app, RevertToParent, CurrentTime);
+  XSync(observer_, False);
+  EXPECT_TRUE(PollUntil(host, [&] {
+    return std::any_of(polled_.begin(), polled_.end(),
+                       [&](const InputEvent& e) { return e.kind == Kind::FocusLost && e.window == window; });
+  })) << "the focus went to another client's window while the keyboard was grabbed";
+  host.CloseWindow(window);
+}
+
+TEST_F(X11HostTest, InAGivenWindowNothingIsGrabbed) {
+  Start();
+  const Window given = XCreateSimpleWindow(observer_, DefaultRootWindow(observer_), 10, 10, 300, 200, 0, 0, 0);
+  XMapWindow(observer_, given);
+  XSync(observer_, False);
+  Host& host = NewHost({true, given, true});
+  const std::uint32_t window = OpenDesktopWindow(host);
+  host.ShowWindow(window, true);
+  host.FocusWindow(window);
+  ASSERT_TRUE(PollUntil(host, [&] { return Children(given).size() == 1 && Children(given)[0].viewable; }));
+  for (int i = 0; i < 5; ++i) Drain(host);
+  EXPECT_TRUE(ObserverCanGrab(observer_, given, true));
+  EXPECT_TRUE(ObserverCanGrab(observer_, given, false));
+  host.CloseWindow(window);
 }
 
 }  // namespace
