@@ -47,9 +47,14 @@ void InputGrab::Suspend() {
 
 void InputGrab::Release() {
   Suspend();
-  if (remembered_) {
-    // A window gone or hidden meanwhile cannot take it: the focus then goes
-    // where the server sends it when ours goes.
+  Window focus = None;
+  int revert = 0;
+  if (remembered_) XGetInputFocus(display_, &focus, &revert);
+  // Only a focus still ours goes back: one another client took meanwhile
+  // (the switch that ended the saver) stays where it went. A window gone or
+  // hidden meanwhile cannot take it; the focus then goes where the server
+  // sends it when ours goes.
+  if (remembered_ && focus == window_) {
     XWindowAttributes attributes{};
     const bool window = previousFocus_ != None && previousFocus_ != PointerRoot;
     if (!window || (XGetWindowAttributes(display_, previousFocus_, &attributes) &&

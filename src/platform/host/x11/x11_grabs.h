@@ -37,8 +37,8 @@ class InputGrab {
   // Gives both devices back for a while (a box of ours takes the input), the
   // focus to come back to unchanged; a later Take grabs them again.
   void Suspend();
-  // Gives both devices back and the focus to the window that had it, if it
-  // is still shown. Safe to repeat.
+  // Gives both devices back, and the focus, if it is still the window's, to
+  // the window that had it before, if that is still shown. Safe to repeat.
   void Release();
 
  private:

@@ -517,6 +517,8 @@ TEST_F(X11HostTest, AnotherClientTakingTheFocusFromTheCoverIsALossOfActivation) 
                        [&](const InputEvent& e) { return e.kind == Kind::FocusLost && e.window == window; });
   })) << "the focus went to another client's window while the keyboard was grabbed";
   host.CloseWindow(window);
+  EXPECT_TRUE(PollUntil(host, [&] { return ObserverCanGrab(observer_, app, true); }));
+  EXPECT_EQ(FocusOf(observer_), app) << "the focus stays where the other client put it";
 }
 
 TEST_F(X11HostTest, InAGivenWindowNothingIsGrabbed) {
