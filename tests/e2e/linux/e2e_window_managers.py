@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """End-to-end tests of the stand-alone Linux saver over a focused full-screen
 application under real window managers (fluxbox, i3, openbox, xfwm4 with the
-tint2 panel), each case on its own Xvfb (e2e_desktop.Desktop).
+tint2 panel or xfce4-panel), each case on its own Xvfb (e2e_desktop.Desktop).
 
 In each round an xterm is made full screen (wmctrl) and activated; then the
 saver starts. Its picture must show over the application and the panels, it
@@ -130,7 +130,9 @@ def full_screen_application_case(manager, panel=None):
             start_window_manager(d, manager, place)
             if panel:
                 need(panel)
-                shown = d.start_other([panel], panel)
+                # xfce4-panel keeps its settings in xfconfd, found on a session bus.
+                argv = ["dbus-run-session", "--", panel] if panel.startswith("xfce4") else [panel]
+                shown = d.start_other(argv, panel, env=dict(d.env, HOME=place.path, XDG_CONFIG_HOME=place.path))
                 d.wait_for(f"the {panel} panel", lambda: d.tool(
                     "xdotool", "search", "--onlyvisible", "--classname", panel, check=False).split(),
                     process=shown)
@@ -167,6 +169,7 @@ CASES = {
     "i3": full_screen_application_case("i3"),
     "openbox": full_screen_application_case("openbox"),
     "xfwm4_tint2": full_screen_application_case("xfwm4", "tint2"),
+    "xfwm4_xfce4_panel": full_screen_application_case("xfwm4", "xfce4-panel"),
 }
 
 
