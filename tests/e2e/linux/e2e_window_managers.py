@@ -9,7 +9,7 @@ must end on a key (or a click, or mouse moves: the rounds take turns), and
 afterwards the application must be full screen and focused again, its
 window manager state as before. A window manager's stacking and focus rules
 race the saver's start, so every case runs several rounds:
-QUORVALIN_E2E_ROUNDS of them (3 by default).
+QUORVALIN_E2E_ROUNDS of them (6 by default: each ending twice).
 
     e2e_window_managers.py --program PATH --sheet res/quorvalin.bmp --case NAME
     e2e_window_managers.py --list
@@ -32,7 +32,7 @@ ENDINGS = ("a key", "a left click", "mouse moves")
 
 
 def rounds():
-    return max(1, int(os.environ.get("QUORVALIN_E2E_ROUNDS", "3")))
+    return max(1, int(os.environ.get("QUORVALIN_E2E_ROUNDS", "6")))
 
 
 def window_state(d, window):
