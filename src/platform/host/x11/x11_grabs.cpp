@@ -1,6 +1,12 @@
 #include "host/x11/x11_grabs.h"
 
 namespace platform::x11 {
+namespace {
+
+// What the saver's window hears of the pointer while it holds it.
+constexpr unsigned kPointerEvents = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
+
+}  // namespace
 
 void InputGrab::Take(Window window, Cursor cursor, std::int64_t nowNs) {
   if (!remembered_) {
@@ -28,14 +34,13 @@ void InputGrab::Grab() {
   if (!keyboard_)
     keyboard_ = XGrabKeyboard(display_, window_, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
   if (!pointer_)
-    pointer_ = XGrabPointer(display_, window_, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
-                            GrabModeAsync, GrabModeAsync, None, cursor_, CurrentTime) == GrabSuccess;
+    pointer_ = XGrabPointer(display_, window_, False, kPointerEvents, GrabModeAsync, GrabModeAsync, None, cursor_,
+                            CurrentTime) == GrabSuccess;
 }
 
 void InputGrab::SetCursor(Cursor cursor) {
   cursor_ = cursor;
-  if (pointer_)
-    XChangeActivePointerGrab(display_, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, cursor, CurrentTime);
+  if (pointer_) XChangeActivePointerGrab(display_, kPointerEvents, cursor, CurrentTime);
 }
 
 void InputGrab::Suspend() {

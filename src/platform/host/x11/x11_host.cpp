@@ -534,8 +534,9 @@ int X11Host::ShowMessageBox(std::uint32_t owner, const char* text, const char* c
       }))
     return 0;
   const std::size_t before = pending_.size();
-  // Over a cover of the desktop the box is unmanaged too (x11_message_box.h),
-  // and takes the keyboard and pointer for as long as it shows.
+  // Over a cover of the desktop the box is unmanaged too (see
+  // x11_message_box_window.h) and takes the keyboard and pointer for as
+  // long as it shows.
   if (ownerWindow != nullptr && ownerWindow->covering) grab_->Suspend();
   const int answer = x11::ShowMessageBox(display_, request, desktop::CloseSignalFd());
   if (ownerWindow != nullptr) FocusWindow(owner);
