@@ -11,6 +11,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -22,6 +23,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace platform::x11 {
@@ -535,6 +537,46 @@ TEST_F(X11HostTest, InAGivenWindowNothingIsGrabbed) {
   EXPECT_TRUE(ObserverCanGrab(observer_, given, true));
   EXPECT_TRUE(ObserverCanGrab(observer_, given, false));
   host.CloseWindow(window);
+}
+
+// Whether the pointer's shape at the moment shows anything (XFixes: the
+// server's current cursor image, wherever it comes from).
+bool PointerShows(Display* observer) {
+  XFixesCursorImage* image = XFixesGetCursorImage(observer);
+  if (image == nullptr) return true;
+  bool shows = false;
+  for (int i = 0; i < image->width * image->height; ++i) shows = shows || (image->pixels[i] >> 24) != 0;
+  XFree(image);
+  return shows;
+}
+
+TEST_F(X11HostTest, ThePointerIsHiddenOverTheSaverAndEveryCoverWhileItShows) {
+  Start({"-screen", "0", "1824x768x24"});
+  int event = 0, error = 0;
+  if (!XFixesQueryExtension(observer_, &event, &error)) GTEST_SKIP() << "no XFIXES to read the pointer's shape";
+  const std::string display = "DISPLAY=" + xvfb_->Name() + " ";
+  if (std::system((display + "xrandr --setmonitor left 1024/270x768/200+0+0 screen >/dev/null 2>&1 && " + display +
+                   "xrandr --setmonitor right 800/210x600/160+1024+0 none >/dev/null 2>&1")
+                      .c_str()) != 0)
+    GTEST_SKIP() << "no xrandr to describe the monitors";
+  const Window root = DefaultRootWindow(observer_);
+  XWarpPointer(observer_, None, root, 0, 0, 0, 0, 500, 400);
+  XSync(observer_, False);
+  ASSERT_TRUE(PointerShows(observer_)) << "the desktop's own pointer shows before the saver";
+  Host& host = NewHost();
+  const std::uint32_t window = OpenDesktopWindow(host);
+  host.SetCursorVisible(false);
+  host.ShowWindow(window, true);
+  host.FocusWindow(window);
+  for (const auto& [x, y] : {std::pair{500, 400}, std::pair{1400, 300}, std::pair{1500, 700}}) {
+    SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+    XWarpPointer(observer_, None, root, 0, 0, 0, 0, x, y);
+    XSync(observer_, False);
+    EXPECT_TRUE(PollUntil(host, [&] { return !PointerShows(observer_); }));
+  }
+  host.SetCursorVisible(true);
+  host.CloseWindow(window);
+  EXPECT_TRUE(PollUntil(host, [&] { return PointerShows(observer_); })) << "back once the saver is gone";
 }
 
 }  // namespace
