@@ -59,6 +59,13 @@ bool AwaitDone(wl_display* display, const Globals& globals) {
 WaylandFinding ProbeWayland() {
   WaylandFinding finding;
   finding.socket = SocketOf();
+  // A connection handed down by the compositor (WAYLAND_SOCKET) can be
+  // taken only once: it is left to SDL.
+  const char* handed = std::getenv("WAYLAND_SOCKET");
+  if (handed != nullptr && *handed != '\0') {
+    finding.kind = WaylandFinding::Kind::Usable;
+    return finding;
+  }
   wl_display* display = wl_display_connect(nullptr);
   if (display == nullptr) return finding;
   Globals globals;

@@ -22,7 +22,9 @@ struct WaylandFinding {
 };
 
 // Connects (libwayland-client, with the environment's WAYLAND_DISPLAY and
-// XDG_RUNTIME_DIR), reads the compositor's globals and disconnects.
+// XDG_RUNTIME_DIR), reads the compositor's globals and disconnects. A
+// connection the compositor handed down (WAYLAND_SOCKET) is not used up
+// here: it counts as usable.
 WaylandFinding ProbeWayland();
 
 // The line a user reads when the compositor cannot show the saver (empty

@@ -9,10 +9,12 @@ under it, each case on its own Xvfb (e2e_desktop.Desktop): a new mode
     e2e_screen_changes.py --list
 """
 
+import struct
+import subprocess
 import sys
 import time
 
-from e2e_desktop import Failure, run, sheet_colours
+from e2e_desktop import EXIT_TIMEOUT, Failure, Screenshot, run, sheet_colours
 from e2e_hosts import (DESKTOP_PATTERN, bars_of, need, picture_faults, picture_rect, sharp_share, wait_for_picture,
                        window_rect)
 
@@ -109,6 +111,29 @@ def case_monitor_added(d, args):
 case_monitor_added.desktop_size = (1824, 768)
 
 SERVER_TIMEOUT = 2  # seconds, the least xset's timeout is in practice
+
+
+def screenshot_without_grab(d):
+    """The screen as xwd reads it. ImageMagick's import grabs the server
+    while it reads, and while another client holds the server, the server's
+    saver coming due cannot show the window a client named for it: it falls
+    back on its own (which the saver then resets, restarting the idle time
+    the case looks at). xwd reads without a grab. Only 24-bit TrueColor
+    ZPixmaps of 32 bits a pixel, as Xvfb gives here."""
+    result = subprocess.run(["xwd", "-root", "-silent"], env=d.env, stdin=subprocess.DEVNULL, capture_output=True,
+                            timeout=EXIT_TIMEOUT)
+    data = result.stdout
+    if result.returncode != 0 or len(data) < 100:
+        raise Failure(f"xwd failed: {result.stderr.decode().strip()}")
+    header = struct.unpack_from(">25I", data, 0)
+    size, fmt, depth, width, height, order, bpp, line = (header[0], header[2], header[3], header[4], header[5],
+                                                         header[7], header[11], header[12])
+    if (fmt, depth, bpp, order) != (2, 24, 32, 0) or line != 4 * width:
+        raise Failure(f"xwd gave format {fmt}, depth {depth}, {bpp} bits, byte order {order}, {line} bytes a line")
+    pixels = data[size + 12 * header[19]:][:4 * width * height]
+    rgb = bytearray(3 * width * height)
+    rgb[0::3], rgb[1::3], rgb[2::3] = pixels[2::4], pixels[1::4], pixels[0::4]
+    return Screenshot(bytes(rgb), width, height)
 WATCH = 3 * SERVER_TIMEOUT
 
 
@@ -125,15 +150,16 @@ def case_server_blanking(d, args):
     saver = d.start()
     window = d.wait_for_saver_window(saver)
     rect = picture_rect((0, 0, d.width, d.height))
-    wait_for_picture(d, rect, colours, sharp_share(rect), process=saver)
+    d.wait_for("the discs", lambda: not picture_faults(screenshot_without_grab(d), rect, colours, sharp_share(rect)),
+               process=saver)
     start = time.monotonic()
     shots = 0
     while time.monotonic() - start < WATCH:
-        fault = picture_faults(d.screenshot(), rect, colours, sharp_share(rect))
+        fault = picture_faults(screenshot_without_grab(d), rect, colours, sharp_share(rect))
         shots += 1
         if fault:
             raise Failure(f"screenshot {shots}, {time.monotonic() - start:.1f} s after the discs first showed "
-                          f"(the server's saver is due after {SERVER_TIMEOUT} s): {fault}")
+                          f"(the server's saver is due after {SERVER_TIMEOUT} s): {fault}; {d.describe(saver)}")
         d.expect_running(saver, "showing its discs")
     idle = int(d.tool("xprintidle").strip())
     if idle < 1000 * WATCH:

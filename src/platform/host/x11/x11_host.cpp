@@ -441,7 +441,10 @@ void X11Host::Handle(XEvent& event) {
     case VisibilityNotify:
       // Something was put above a cover of the desktop (a window manager
       // raising its own windows, a pop-up): the cover goes on top again.
-      if (event.xvisibility.state != VisibilityUnobscured && Ours(xid)) XRaiseWindow(display_, xid);
+      if (event.xvisibility.state != VisibilityUnobscured && Ours(xid)) {
+        XRaiseWindow(display_, xid);
+        serverSaver_->CoverHidden();
+      }
       return;
     case DestroyNotify:
       for (auto& [id, window] : windows_) {

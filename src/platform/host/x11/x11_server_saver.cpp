@@ -35,6 +35,17 @@ void ServerSaverStandIn::Tick(std::int64_t nowNs) {
   XResetScreenSaver(display_);
 }
 
+void ServerSaverStandIn::CoverHidden() {
+  if (!active_) return;
+  if (extension_) {
+    XScreenSaverInfo info{};
+    if (!XScreenSaverQueryInfo(display_, RootWindow(display_, DefaultScreen(display_)), &info) ||
+        info.state != ScreenSaverOn)
+      return;
+  }
+  XForceScreenSaver(display_, ScreenSaverReset);
+}
+
 void ServerSaverStandIn::End() {
   if (!active_) return;
   active_ = false;

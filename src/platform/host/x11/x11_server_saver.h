@@ -5,7 +5,8 @@
 // input-only one, which changes nothing on the screen. The idle time goes on
 // counting, so the display's power saving (DPMS) comes when the system has
 // it come. Without the extension the server's saver is reset every second,
-// which restarts its count.
+// which restarts its count; so is it when it covers the picture all the
+// same (CoverHidden).
 #pragma once
 
 #include <X11/Xlib.h>
@@ -23,6 +24,10 @@ class ServerSaverStandIn {
   void Begin();
   // Each frame while shown: the reset where the extension is missing.
   void Tick(std::int64_t nowNs);
+  // A cover was hidden by another window: if the server's saver is on all
+  // the same (it fell back to its own, as Xvfb was seen to under load), it
+  // is reset, at the price of its idle count.
+  void CoverHidden();
   // The server's saver is its own again. Safe to repeat.
   void End();
 
