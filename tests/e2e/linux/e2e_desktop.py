@@ -136,7 +136,16 @@ class Desktop:
         self.env["DISPLAY"] = self.display
         # For a sanitizer build of the program; ignored otherwise.
         self.env["LSAN_OPTIONS"] = "suppressions=" + os.path.join(os.path.dirname(os.path.abspath(__file__)),
-                                                                  "lsan_suppressions.txt") + ":print_suppressions=0"
+                                                                  "lsan_suppressions.txt") + \
+            ":print_suppressions=0"
+
+    def unwind_allocations_in_full(self):
+        """For a case whose expected leak lies in a library's frames, which have
+        no frame pointers: the suppression names the frames above them, seen
+        only when every allocation is unwound in full. Only such cases pay for
+        it: under a multi-threaded GL driver the full unwinding of every
+        allocation serialises on the unwinder's lock and the program crawls."""
+        self.env["LSAN_OPTIONS"] += ":fast_unwind_on_malloc=0"
 
     def restart_server(self, *extra_args):
         """A new Xvfb on this desktop's display number, with the first one's

@@ -67,6 +67,11 @@ X11Presenter::X11Presenter(Display* display, Window window, Visual* visual, int 
   if (local && XShmQueryExtension(display)) {
     pool.shm.shmid = shmget(IPC_PRIVATE, kPoolBytes, IPC_CREAT | 0600);
     void* address = pool.shm.shmid >= 0 ? shmat(pool.shm.shmid, nullptr, 0) : reinterpret_cast<void*>(-1);
+    // Marked for removal right after our own attach, before anything waits
+    // on the server: the segment then goes with its last user however the
+    // process ends (Linux lets the server attach a segment so marked while
+    // we hold it).
+    if (pool.shm.shmid >= 0) shmctl(pool.shm.shmid, IPC_RMID, nullptr);
     if (address != reinterpret_cast<void*>(-1)) {
       pool.shm.shmaddr = static_cast<char*>(address);
       pool.shm.readOnly = True;
@@ -79,9 +84,6 @@ X11Presenter::X11Presenter(Display* display, Window window, Visual* visual, int 
       pool.shared = !requestFailed;
       if (!pool.shared) shmdt(address);
     }
-    // Marked for removal at once, so the segment goes with its last user
-    // however the process ends.
-    if (pool.shm.shmid >= 0) shmctl(pool.shm.shmid, IPC_RMID, nullptr);
   }
   if (pool.shared) {
     pool.pixels = reinterpret_cast<std::uint32_t*>(pool.shm.shmaddr);
@@ -108,8 +110,8 @@ void X11Presenter::FitToWindow() {
   shown_ = false;
 }
 
-void X11Presenter::Resize(int windowWidth, int windowHeight) {
-  if (windowWidth == windowWidth_ && windowHeight == windowHeight_) return;
+bool X11Presenter::Resize(int windowWidth, int windowHeight) {
+  if (windowWidth == windowWidth_ && windowHeight == windowHeight_) return false;
   windowWidth_ = windowWidth;
   windowHeight_ = windowHeight;
   const bool hadFrame = damage_.Last() != nullptr;
@@ -117,6 +119,7 @@ void X11Presenter::Resize(int windowWidth, int windowHeight) {
   XClearWindow(display_, window_);  // the bars, in the window's background
   if (hadFrame) Repaint();
   XFlush(display_);
+  return true;
 }
 
 void X11Presenter::Repaint() {

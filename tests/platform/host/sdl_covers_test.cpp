@@ -1,7 +1,7 @@
 // The covers' events as their owner's: made-up SDL events, no display.
 #include <gtest/gtest.h>
 
-#include "host/host_sdl_covers.h"
+#include "host/sdl/sdl_covers.h"
 
 namespace platform::sdl {
 namespace {

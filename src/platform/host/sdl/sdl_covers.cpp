@@ -1,4 +1,4 @@
-#include "host/host_sdl_covers.h"
+#include "host/sdl/sdl_covers.h"
 
 #include <algorithm>
 
