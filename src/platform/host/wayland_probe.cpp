@@ -1,5 +1,6 @@
 #include "host/wayland_probe.h"
 
+#include <dlfcn.h>
 #include <poll.h>
 #include <wayland-client.h>
 
@@ -12,6 +13,52 @@ namespace platform::desktop {
 namespace {
 
 constexpr std::int64_t kAnswerTimeoutNs = 5'000'000'000;
+constexpr char kLibrary[] = "libwayland-client.so.0";
+
+// The client library's few calls, looked up when a compositor is to be
+// asked: on the X path nothing of Wayland is loaded.
+struct Client {
+  void* library = nullptr;
+  decltype(&wl_display_connect) connect = nullptr;
+  decltype(&wl_display_disconnect) disconnect = nullptr;
+  decltype(&wl_display_get_fd) getFd = nullptr;
+  decltype(&wl_display_prepare_read) prepareRead = nullptr;
+  decltype(&wl_display_dispatch_pending) dispatchPending = nullptr;
+  decltype(&wl_display_flush) flush = nullptr;
+  decltype(&wl_display_cancel_read) cancelRead = nullptr;
+  decltype(&wl_display_read_events) readEvents = nullptr;
+  decltype(&wl_proxy_marshal_flags) marshal = nullptr;
+  decltype(&wl_proxy_add_listener) addListener = nullptr;
+  decltype(&wl_proxy_get_version) version = nullptr;
+  decltype(&wl_proxy_destroy) destroy = nullptr;
+  const wl_interface* registryInterface = nullptr;
+  const wl_interface* callbackInterface = nullptr;
+
+  template <typename T>
+  bool Find(T& slot, const char* name) {
+    slot = reinterpret_cast<T>(dlsym(library, name));
+    return slot != nullptr;
+  }
+  bool Load() {
+    library = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
+    return library != nullptr && Find(connect, "wl_display_connect") &&
+           Find(disconnect, "wl_display_disconnect") && Find(getFd, "wl_display_get_fd") &&
+           Find(prepareRead, "wl_display_prepare_read") && Find(dispatchPending, "wl_display_dispatch_pending") &&
+           Find(flush, "wl_display_flush") && Find(cancelRead, "wl_display_cancel_read") &&
+           Find(readEvents, "wl_display_read_events") && Find(marshal, "wl_proxy_marshal_flags") &&
+           Find(addListener, "wl_proxy_add_listener") && Find(version, "wl_proxy_get_version") &&
+           Find(destroy, "wl_proxy_destroy") && Find(registryInterface, "wl_registry_interface") &&
+           Find(callbackInterface, "wl_callback_interface");
+  }
+  ~Client() {
+    if (library != nullptr) dlclose(library);
+  }
+  // A request of the display that makes a new object (get_registry, sync).
+  wl_proxy* Make(wl_display* display, std::uint32_t opcode, const wl_interface* interface) const {
+    wl_proxy* proxy = reinterpret_cast<wl_proxy*>(display);
+    return marshal(proxy, opcode, interface, version(proxy), 0, nullptr);
+  }
+};
 
 struct Globals {
   bool seat = false;
@@ -19,7 +66,7 @@ struct Globals {
 };
 
 void OnGlobal(void* data, wl_registry*, std::uint32_t, const char* interface, std::uint32_t) {
-  if (std::strcmp(interface, wl_seat_interface.name) == 0) static_cast<Globals*>(data)->seat = true;
+  if (std::strcmp(interface, "wl_seat") == 0) static_cast<Globals*>(data)->seat = true;
 }
 void OnGlobalRemoved(void*, wl_registry*, std::uint32_t) {}
 constexpr wl_registry_listener kRegistryListener = {OnGlobal, OnGlobalRemoved};
@@ -36,20 +83,20 @@ std::string SocketOf() {
 }
 
 // Reads the compositor's answers until the sync comes back or the time is up.
-bool AwaitDone(wl_display* display, const Globals& globals) {
+bool AwaitDone(const Client& client, wl_display* display, const Globals& globals) {
   const std::int64_t deadline = MonotonicNowNs() + kAnswerTimeoutNs;
   while (!globals.done) {
-    while (wl_display_prepare_read(display) != 0) {
-      if (wl_display_dispatch_pending(display) < 0) return false;
+    while (client.prepareRead(display) != 0) {
+      if (client.dispatchPending(display) < 0) return false;
     }
-    wl_display_flush(display);
+    client.flush(display);
     const std::int64_t left = deadline - MonotonicNowNs();
-    pollfd source{wl_display_get_fd(display), POLLIN, 0};
+    pollfd source{client.getFd(display), POLLIN, 0};
     if (left <= 0 || poll(&source, 1, static_cast<int>(left / 1'000'000) + 1) <= 0) {
-      wl_display_cancel_read(display);
+      client.cancelRead(display);
       return globals.done;
     }
-    if (wl_display_read_events(display) < 0 || wl_display_dispatch_pending(display) < 0) return false;
+    if (client.readEvents(display) < 0 || client.dispatchPending(display) < 0) return false;
   }
   return true;
 }
@@ -66,17 +113,29 @@ WaylandFinding ProbeWayland() {
     finding.kind = WaylandFinding::Kind::Usable;
     return finding;
   }
-  wl_display* display = wl_display_connect(nullptr);
+  Client client;
+  if (!client.Load()) {
+    finding.kind = WaylandFinding::Kind::NoLibrary;
+    return finding;
+  }
+  wl_display* display = client.connect(nullptr);
   if (display == nullptr) return finding;
   Globals globals;
-  wl_registry* registry = wl_display_get_registry(display);
-  wl_registry_add_listener(registry, &kRegistryListener, &globals);
-  wl_callback* done = wl_display_sync(display);
-  wl_callback_add_listener(done, &kDoneListener, &globals);
-  const bool answered = AwaitDone(display, globals);
-  wl_callback_destroy(done);
-  wl_registry_destroy(registry);
-  wl_display_disconnect(display);
+  wl_proxy* registry = client.Make(display, WL_DISPLAY_GET_REGISTRY, client.registryInterface);
+  wl_proxy* done = client.Make(display, WL_DISPLAY_SYNC, client.callbackInterface);
+  bool answered = false;
+  if (registry != nullptr && done != nullptr) {
+    // The library only reads a listener; its signature takes it as a table
+    // of plain functions.
+    using Table = void (**)(void);
+    client.addListener(registry, reinterpret_cast<Table>(const_cast<wl_registry_listener*>(&kRegistryListener)),
+                       &globals);
+    client.addListener(done, reinterpret_cast<Table>(const_cast<wl_callback_listener*>(&kDoneListener)), &globals);
+    answered = AwaitDone(client, display, globals);
+  }
+  if (done != nullptr) client.destroy(done);
+  if (registry != nullptr) client.destroy(registry);
+  client.disconnect(display);
   using Kind = WaylandFinding::Kind;
   finding.kind = !answered ? Kind::NoAnswer : globals.seat ? Kind::Usable : Kind::NoSeat;
   return finding;
@@ -86,6 +145,7 @@ std::string WaylandUnusable(const WaylandFinding& finding) {
   using Kind = WaylandFinding::Kind;
   switch (finding.kind) {
     case Kind::Usable: return "";
+    case Kind::NoLibrary: return std::string("no Wayland client library (") + kLibrary + ") to reach " + finding.socket;
     case Kind::NoCompositor: return "no Wayland compositor at " + finding.socket;
     case Kind::NoAnswer: return "the Wayland compositor at " + finding.socket + " does not answer";
     case Kind::NoSeat:

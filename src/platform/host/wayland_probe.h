@@ -13,6 +13,7 @@ struct WaylandFinding {
     Usable,        // it answers and has a seat (a keyboard or pointer to end the saver with)
     NoCompositor,  // nothing listens at the socket
     NoAnswer,      // it does not answer within a few seconds
+    NoLibrary,     // the system has no Wayland client library
     NoSeat,        // it answers but has no seat
   };
   Kind kind = Kind::NoCompositor;
@@ -21,8 +22,9 @@ struct WaylandFinding {
   std::string socket;
 };
 
-// Connects (libwayland-client, with the environment's WAYLAND_DISPLAY and
-// XDG_RUNTIME_DIR), reads the compositor's globals and disconnects. A
+// Connects (libwayland-client, loaded for the question only, with the
+// environment's WAYLAND_DISPLAY and XDG_RUNTIME_DIR), reads the
+// compositor's globals and disconnects. A
 // connection the compositor handed down (WAYLAND_SOCKET) is not used up
 // here: it counts as usable.
 WaylandFinding ProbeWayland();
