@@ -370,7 +370,8 @@ def needed_libraries(path):
 
 def case_libraries(d, args):
     """On X the program needs Xlib and its extensions and no SDL2: SDL2 is
-    not named as needed, and not mapped while the saver runs. With SDL's
+    not named as needed, and neither it nor Wayland's libraries are mapped
+    while the saver runs. With SDL's
     dummy driver it loads its SDL2 host from beside itself and the preview
     request ends with 0, silently."""
     names = needed_libraries(d.program)
@@ -379,9 +380,9 @@ def case_libraries(d, args):
     process = d.start()
     window = d.wait_for_saver_window(process)
     with open(f"/proc/{process.pid}/maps") as f:
-        sdl = sorted({line.split()[-1] for line in f if "libSDL2" in line})
+        sdl = sorted({line.split()[-1] for line in f if "libSDL2" in line or "libwayland" in line})
     if sdl:
-        raise Failure(f"the running saver has SDL2 mapped: {sdl}")
+        raise Failure(f"the running saver has SDL2 or Wayland's libraries mapped: {sdl}")
     d.wait_for_focus(process, window)
     d.xdotool("key", "a")
     d.finish(process)
