@@ -193,6 +193,25 @@ def case_close_signals(d, args):
         d.wait_for("the saver window to go", lambda: not d.saver_windows())
 
 
+def case_one_connection(d, args):
+    """The running saver, and the information box, hold exactly one
+    connection, to the X server: the one that found the server answering is
+    the one the program shows its windows through."""
+    rows = [
+        ("the saver", (), lambda process: d.wait_for_saver_window(process)),
+        ("the information box", ("/c",), lambda process: d.wait_for("information box", d.boxes, process=process)),
+    ]
+    for label, switches, shown in rows:
+        process = d.start(*switches)
+        shown(process)
+        try:
+            d.expect_one_x_connection(process, f"while {label} shows")
+        except Failure as failure:
+            raise Failure(f"{label}: {failure}")
+        os.kill(process.pid, signal.SIGTERM)
+        d.finish(process)
+
+
 def _running_frame(d, process):
     """The frame's place on the screen, once the saver shows something other
     than black there; a skip while it stays black (no display yet)."""

@@ -149,11 +149,11 @@ void X11Presenter::Present(const std::uint8_t* indices, int pitch, const PALETTE
   pool_->used = 0;
   pool_->pending = false;
   SetColours(palette);
-  const PALETTEENTRY& zero = palette[0];
-  if (!shown_ && zero.peRed == 0 && zero.peGreen == 0 && zero.peBlue == 0) {
-    // The window shows its black background where nothing was drawn yet,
-    // which is what a frame of colour 0 looks like when that is black: only
-    // the rest needs sending.
+  if (!shown_ && colours_[0] == 0) {
+    // The window shows its background, pixel 0, where nothing was drawn yet,
+    // which is what a frame of colour 0 looks like when that is the same
+    // pixel (black, and no alpha channel to make opaque): only the rest
+    // needs sending.
     damage_.StartFromBlank(frameWidth_, frameHeight_, palette);
   }
   for (const FrameRect& part : damage_.Changed(indices, frameWidth_, frameHeight_, pitch, palette))
