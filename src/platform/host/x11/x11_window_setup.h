@@ -27,10 +27,10 @@ struct WindowSetup {
   // (WindowManagerRuns).
   static WindowSetup For(Display* display);
 
-  // A top-level window at place. covering: a window over a whole monitor
-  // that no window manager handles (override-redirect), told when anything
-  // covers part of it (VisibilityNotify); else a managed one without
-  // decorations. takesInput false: it never asks for the focus (the black
+  // A top-level window at place. covering: a window over a monitor (or the
+  // part of one a cover needs) that no window manager handles
+  // (override-redirect), told when anything covers part of it
+  // (VisibilityNotify); else a managed one without decorations. takesInput false: it never asks for the focus (the black
   // covers of the other monitors). Its background is black. Not yet shown.
   Window CreateTopLevel(const Monitor& place, const HostWindowRequest& request, bool covering, bool takesInput);
   // A child of parent (another program's window) over the whole of it; 0
