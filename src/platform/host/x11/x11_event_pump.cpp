@@ -26,6 +26,7 @@ bool OnAnotherScreen(Display* display, Window xid) {
 
 void X11EventPump::ApplyAndTranslate(XEvent& event) {
   const Window xid = event.xany.window;
+  listener_.Arrived(event);
   FollowGivenWindows(windows_, event, pending_);
   switch (event.type) {
     case ConfigureNotify: {
@@ -52,6 +53,9 @@ void X11EventPump::ApplyAndTranslate(XEvent& event) {
       if (window != nullptr) window->mapped = false;
       break;
     }
+    case VisibilityNotify:
+      if (event.xvisibility.state != VisibilityUnobscured && windows_.Owns(xid)) listener_.Obscured(xid);
+      return;
     case DestroyNotify:
       return;
     default:
@@ -81,6 +85,7 @@ void X11EventPump::ApplyAndTranslate(XEvent& event) {
 void X11EventPump::ReadArrived() {
   if (desktop::TakeCloseSignal()) PushDesktopClose();
   if (display_ == nullptr) return;
+  listener_.ReadingEvents();
   for (int read = 0; read < kEventsPerRead && XPending(display_) > 0; ++read) {
     XEvent event;
     XNextEvent(display_, &event);
@@ -118,7 +123,7 @@ void X11EventPump::WaitForPending() {
       if (XEventsQueued(display_, QueuedAfterFlush) > 0) continue;
       sources[count++] = {ConnectionNumber(display_), POLLIN, 0};
     }
-    poll(sources, count, kWaitSafetyNetMs);
+    poll(sources, count, display_ != nullptr ? listener_.WaitAtMostMs(kWaitSafetyNetMs) : kWaitSafetyNetMs);
   }
 }
 

@@ -20,15 +20,24 @@ class X11EventPump {
   // What only the host does with events about its windows.
   class Listener {
    public:
+    // Every event, before anything else is done with it.
+    virtual void Arrived(XEvent& event) = 0;
     // The window of that id now has this size.
     virtual void Resized(std::uint32_t id, int width, int height) = 0;
     // The X window's picture was lost and must be drawn again.
     virtual void Exposed(Window xid) = 0;
+    // Something was put above the X window (one of ours, a cover perhaps).
+    virtual void Obscured(Window xid) = 0;
     // The window was mapped; one waiting for the focus can take it now.
     virtual void Mapped(HostWindow& window) = 0;
+    // The server's events are about to be read.
+    virtual void ReadingEvents() = 0;
     // A burst of events was read: what Resized and Exposed told since the
     // last burst may be acted on now, once.
     virtual void EventsRead() = 0;
+    // How long a wait for input may sleep at most, given the pump's own
+    // safety net: less while the host has something to try again soon.
+    virtual int WaitAtMostMs(int safetyNetMs) = 0;
 
    protected:
     ~Listener() = default;

@@ -8,9 +8,12 @@
 #include "host/x11/x11_event_pump.h"
 #include "host/x11/x11_events.h"
 #include "host/x11/x11_given_window.h"
+#include "host/x11/x11_grabs.h"
 #include "host/x11/x11_message_box.h"
 #include "host/x11/x11_monitors.h"
 #include "host/x11/x11_presenter.h"
+#include "host/x11/x11_screen_changes.h"
+#include "host/x11/x11_server_saver.h"
 #include "host/x11/x11_window_manager.h"
 #include "host/x11/x11_window_setup.h"
 #include "host/x11/x11_window_table.h"
@@ -24,11 +27,15 @@
 #include <cstdlib>
 #include <deque>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
 namespace platform::x11 {
 namespace {
+
+// How often a grab another client holds is tried again.
+constexpr int kGrabRetryMs = 20;
 
 // Request codes of the core protocol (X11/Xproto.h, which cannot be
 // included beside the platform's own BOOL).
@@ -81,8 +88,9 @@ std::string Printable(const char* text) {
 
 class X11Host final : public Host, private X11EventPump::Listener {
  public:
-  X11Host(const char* displayName, desktop::DrawTarget target, Display* connection)
+  X11Host(const char* displayName, desktop::DrawTarget target, Display* connection, std::string noDisplay)
       : displayName_(displayName != nullptr ? displayName : ""),
+        noDisplay_(std::move(noDisplay)),
         target_(target),
         display_(connection),
         translator_([this](unsigned keycode) -> unsigned long {
@@ -136,14 +144,22 @@ class X11Host final : public Host, private X11EventPump::Listener {
   WindowSize DesktopSize();
   HostWindow* Find(std::uint32_t window) { return windows_.Find(window); }
   void TakeFocus(HostWindow& window);
+  void FollowMonitors();
+  void MakeCovers(HostWindow& window, std::uint32_t id, const Monitor& place);
+  Cursor GrabCursor() const { return cursorHidden_ ? setup_.hiddenCursor : None; }
 
   // X11EventPump::Listener
+  void Arrived(XEvent& event) override;
   void Resized(std::uint32_t id, int width, int height) override;
   void Exposed(Window xid) override;
+  void Obscured(Window xid) override;
   void Mapped(HostWindow& window) override;
+  void ReadingEvents() override;
   void EventsRead() override;
+  int WaitAtMostMs(int safetyNetMs) override;
 
   std::string displayName_;
+  std::string noDisplay_;
   desktop::DrawTarget target_;
   Display* display_ = nullptr;
   bool ready_ = false;  // display_ open and set up
@@ -159,6 +175,9 @@ class X11Host final : public Host, private X11EventPump::Listener {
   int frameWidth_ = 0;
   int frameHeight_ = 0;
   std::unique_ptr<X11Presenter> presenter_;
+  std::unique_ptr<InputGrab> grab_;
+  std::unique_ptr<ServerSaverStandIn> serverSaver_;
+  std::unique_ptr<ScreenChanges> screenChanges_;
   WindowSize presentedSize_;  // the exclusive window's last new size, not acted on yet
   bool repaintDue_ = false;   // it was exposed since the last repaint
   bool cursorHidden_ = false;
@@ -169,6 +188,8 @@ class X11Host final : public Host, private X11EventPump::Listener {
 
 X11Host::~X11Host() {
   presenter_.reset();
+  if (grab_) grab_->Release();
+  if (serverSaver_) serverSaver_->End();
   if (display_ != nullptr) {
     for (auto& [id, window] : windows_.All()) {
       for (Window cover : window.covers) XDestroyWindow(display_, cover);
@@ -183,6 +204,11 @@ bool X11Host::EnsureDisplay() {
   if (ready_) return true;
   if (displayFailed_) return false;
   EndOnConnectionLoss();
+  if (display_ == nullptr && !noDisplay_.empty()) {
+    std::fprintf(stderr, "quorvalin: %s\n", noDisplay_.c_str());
+    displayFailed_ = true;
+    return false;
+  }
   if (display_ == nullptr) display_ = XOpenDisplay(displayName_.empty() ? nullptr : displayName_.c_str());
   if (display_ == nullptr) {
     const char* name = displayName_.empty() ? std::getenv("DISPLAY") : displayName_.c_str();
@@ -199,6 +225,9 @@ bool X11Host::EnsureDisplay() {
   setup_ = WindowSetup::For(display_);
   translator_.SetDeleteProtocol(setup_.deleteWindow);
   monitors_ = MonitorsOf(display_);
+  grab_ = std::make_unique<InputGrab>(display_);
+  serverSaver_ = std::make_unique<ServerSaverStandIn>(display_);
+  screenChanges_ = std::make_unique<ScreenChanges>(display_);
   ready_ = true;
   pump_.Connect(display_);
   return true;
@@ -239,18 +268,11 @@ std::uint32_t X11Host::OpenWindow(const HostWindowRequest& request) {
     Monitor place{request.x, request.y, std::max(request.width, 1), std::max(request.height, 1)};
     if (coversDesktop) place = monitors_.front();
     window.xid = setup_.CreateTopLevel(place, request, coversDesktop, true);
+    window.covering = coversDesktop;
+    window.title = request.title;
+    window.className = request.className;
     translator_.AddWindow(id, window.xid, place.x, place.y);
-    if (coversDesktop) {
-      for (std::size_t i = 1; i < monitors_.size(); ++i) {
-        for (const Monitor& part : OutsideOf(monitors_[i], place)) {
-          const Window cover = setup_.CreateTopLevel(part, request, part.width == monitors_[i].width &&
-                                                                        part.height == monitors_[i].height,
-                                                     false);
-          window.covers.push_back(cover);
-          translator_.AddWindow(id, cover, place.x, place.y);
-        }
-      }
-    }
+    if (coversDesktop) MakeCovers(window, id, place);
   }
   if (creation.Failed(kCreateWindowRequest)) EndBecause("the X server would not make the saver's window");
   windows_.Put(id, window);
@@ -258,6 +280,52 @@ std::uint32_t X11Host::OpenWindow(const HostWindowRequest& request) {
   if (cursorHidden_) SetCursorVisible(false);
   XFlush(display_);
   return id;
+}
+
+// Black covers of the other monitors, as much of each as the window at
+// place leaves (x11_monitors.h's OutsideOf), each a cover no window manager
+// touches whatever its size; not yet shown.
+void X11Host::MakeCovers(HostWindow& window, std::uint32_t id, const Monitor& place) {
+  HostWindowRequest request;
+  request.title = window.title.c_str();
+  request.className = window.className.c_str();
+  for (std::size_t i = 1; i < monitors_.size(); ++i) {
+    for (const Monitor& part : OutsideOf(monitors_[i], place)) {
+      const Window cover = setup_.CreateTopLevel(part, request, true, false);
+      window.covers.push_back(cover);
+      translator_.AddWindow(id, cover, place.x, place.y);
+    }
+  }
+}
+
+// The screen changed: the window goes over the primary monitor as it is
+// now and the covers are made again for the monitors there are now. The
+// picture is fitted again when the window's new size comes back
+// (ConfigureNotify).
+void X11Host::FollowMonitors() {
+  const std::vector<Monitor> now = MonitorsOf(display_);
+  const auto same = [](const Monitor& a, const Monitor& b) {
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+  };
+  if (std::equal(now.begin(), now.end(), monitors_.begin(), monitors_.end(), same)) return;
+  monitors_ = now;
+  for (auto& [id, window] : windows_.All()) {
+    if (!window.covering) continue;
+    const Monitor& primary = monitors_.front();
+    XMoveResizeWindow(display_, window.xid, primary.x, primary.y, static_cast<unsigned>(primary.width),
+                      static_cast<unsigned>(primary.height));
+    for (Window cover : window.covers) {
+      translator_.RemoveXid(cover);
+      XDestroyWindow(display_, cover);
+    }
+    window.covers.clear();
+    MakeCovers(window, id, primary);
+    for (Window cover : window.covers) {
+      if (cursorHidden_) setup_.ShowCursor(cover, false);
+      if (window.mapped) XMapRaised(display_, cover);
+    }
+  }
+  XFlush(display_);
 }
 
 void X11Host::AnnounceWindowClass(const char* className) {
@@ -275,6 +343,10 @@ void X11Host::CloseWindow(std::uint32_t window) {
   HostWindow* found = Find(window);
   if (found == nullptr) return;
   if (exclusive_ == window) LeaveExclusiveMode();
+  if (found->covering) {
+    grab_->Release();
+    serverSaver_->End();
+  }
   translator_.RemoveWindow(window);
   for (Window cover : found->covers) XDestroyWindow(display_, cover);
   XDestroyWindow(display_, found->xid);
@@ -289,7 +361,12 @@ void X11Host::ShowWindow(std::uint32_t window, bool visible) {
     for (Window cover : found->covers) XMapRaised(display_, cover);
     XMapRaised(display_, found->xid);
     found->mapped = true;
+    if (found->covering) serverSaver_->Begin();
   } else {
+    if (found->covering) {
+      grab_->Release();
+      serverSaver_->End();
+    }
     XUnmapWindow(display_, found->xid);
     for (Window cover : found->covers) XUnmapWindow(display_, cover);
     found->mapped = false;
@@ -311,7 +388,7 @@ void X11Host::FocusWindow(std::uint32_t window) {
   if (found == nullptr || found->embedded || found->suppressed) return;
   XRaiseWindow(display_, found->xid);
   found->wantsFocus = true;
-  if (setup_.windowManager) RequestActivation(display_, DefaultRootWindow(display_), found->xid);
+  if (setup_.windowManager && !found->covering) RequestActivation(display_, DefaultRootWindow(display_), found->xid);
   TakeFocus(*found);
   XFlush(display_);
 }
@@ -319,7 +396,13 @@ void X11Host::FocusWindow(std::uint32_t window) {
 // Under a window manager the window becomes viewable a little later, and
 // then takes the focus (see Mapped).
 void X11Host::TakeFocus(HostWindow& window) {
-  if (FocusIfViewable(display_, window.xid)) window.wantsFocus = false;
+  if (window.covering) {
+    if (!Viewable(display_, window.xid)) return;
+    grab_->Take(window.xid, GrabCursor(), desktop::MonotonicNowNs());
+    window.wantsFocus = false;
+  } else if (FocusIfViewable(display_, window.xid)) {
+    window.wantsFocus = false;
+  }
 }
 
 void X11Host::SetCursorVisible(bool visible) {
@@ -329,6 +412,7 @@ void X11Host::SetCursorVisible(bool visible) {
     setup_.ShowCursor(window.xid, visible);
     for (Window cover : window.covers) setup_.ShowCursor(cover, visible);
   }
+  grab_->SetCursor(GrabCursor());
   XFlush(display_);
 }
 
@@ -340,6 +424,21 @@ void X11Host::Exposed(Window xid) {
   HostWindow* window = Find(exclusive_);
   if (window != nullptr && window->xid == xid) repaintDue_ = true;
 }
+
+void X11Host::Arrived(XEvent& event) {
+  if (screenChanges_->Tells(event)) FollowMonitors();
+}
+
+// Something was put above a cover of the desktop (a window manager raising
+// its own windows, a pop-up): the cover goes on top again.
+void X11Host::Obscured(Window xid) {
+  XRaiseWindow(display_, xid);
+  serverSaver_->CoverHidden();
+}
+
+void X11Host::ReadingEvents() { grab_->Retry(desktop::MonotonicNowNs()); }
+
+int X11Host::WaitAtMostMs(int safetyNetMs) { return grab_->Pending() ? kGrabRetryMs : safetyNetMs; }
 
 // Sizes and exposures are only noted as they come: a burst of them (a window
 // dragged, or resized by another client in a loop) is acted on once, with
@@ -380,6 +479,10 @@ int X11Host::ShowMessageBox(std::uint32_t owner, const char* text, const char* c
       }))
     return 0;
   const std::size_t before = pending.size();
+  // Over a cover of the desktop the box is unmanaged too (see
+  // x11_message_box_window.h) and takes the keyboard and pointer for as
+  // long as it shows.
+  if (ownerWindow != nullptr && ownerWindow->covering) grab_->Suspend();
   const int answer = x11::ShowMessageBox(display_, request, desktop::CloseSignalFd());
   if (ownerWindow != nullptr) FocusWindow(owner);
   pump_.ReadArrived();
@@ -427,6 +530,7 @@ void X11Host::Present(const std::uint8_t* indices, int width, int height, int pi
   if (!presenter_ || indices == nullptr || palette == nullptr) return;
   if (width != frameWidth_ || height != frameHeight_ || pitch < width) return;
   if (!presenter_->Present(indices, pitch, palette)) EndBecause("the X server refuses the saver's picture");
+  serverSaver_->Tick(desktop::MonotonicNowNs());
 }
 
 void X11Host::WaitForRefresh() {
@@ -446,8 +550,9 @@ bool X11Host::DisplayAvailable() {
 
 void EndOnConnectionLoss() { XSetIOErrorHandler(ConnectionLost); }
 
-std::unique_ptr<Host> CreateX11Host(const char* displayName, desktop::DrawTarget target, Display* connection) {
-  return std::make_unique<X11Host>(displayName, target, connection);
+std::unique_ptr<Host> CreateX11Host(const char* displayName, desktop::DrawTarget target, Display* connection,
+                                    std::string noDisplay) {
+  return std::make_unique<X11Host>(displayName, target, connection, std::move(noDisplay));
 }
 
 }  // namespace platform::x11

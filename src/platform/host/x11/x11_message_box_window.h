@@ -17,7 +17,8 @@ struct MessageBoxLook {
 
 // Creates (unmapped) the box's window, centred on the owner or else on the
 // screen, titled with the caption (WM_NAME, _NET_WM_NAME), a dialog of a
-// fixed size that speaks the close protocol and is transient for the owner.
+// fixed size that speaks the close protocol and is transient for the owner;
+// over an owner no window manager handles (override-redirect) it is one too.
 // 0 when the server would not make it. (Activation and the keyboard:
 // x11_window_manager.h.)
 Window CreateMessageBoxWindow(Display* display, int screen, const MessageBoxRequest& request,

@@ -68,9 +68,13 @@ void RequestActivation(Display* display, Window root, Window window, Window curr
   XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
 }
 
-bool FocusIfViewable(Display* display, Window window) {
+bool Viewable(Display* display, Window window) {
   XWindowAttributes attributes{};
-  if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable) return false;
+  return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
+}
+
+bool FocusIfViewable(Display* display, Window window) {
+  if (!Viewable(display, window)) return false;
   XSetInputFocus(display, window, RevertToParent, CurrentTime);
   return true;
 }

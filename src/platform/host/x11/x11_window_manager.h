@@ -36,6 +36,10 @@ struct DeleteWindowProtocol {
 // current: our window active now, or 0.
 void RequestActivation(Display* display, Window root, Window window, Window current = 0);
 
+// Whether the window is viewable: mapped, and all its ancestors too. False
+// for a window that is gone.
+bool Viewable(Display* display, Window window);
+
 // Gives the window the keyboard if it is viewable (before that the server
 // would refuse the request; under a window manager a window becomes viewable
 // a little after it is mapped). Whether it was.

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace platform::x11 {
@@ -20,11 +21,14 @@ struct HostWindow {
   Window xid = 0;
   std::vector<Window> covers;  // black windows on the other monitors
   bool embedded = false;       // a child of a window of another program
+  bool covering = false;       // over the desktop, no window manager's (x11_grabs.h)
   Window parent = 0;           // that window
   bool mapped = false;
   bool wantsFocus = false;
   bool suppressed = false;  // another process took the class: never shown
   WindowSize followSize;    // the parent's last new size, not followed yet
+  std::string title;        // what its covers are made with
+  std::string className;
 };
 
 class WindowTable {
