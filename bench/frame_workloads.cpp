@@ -31,9 +31,11 @@ void FillSpriteTable() {
 }
 
 // A presenting host that does what a real one must per frame, turning the
-// page's indices into 32-bit pixels, and nothing else.
+// page's indices into 32-bit pixels, and nothing else; or, not converting,
+// one that takes the page and does nothing with it (the composition alone).
 class ConvertingHost final : public platform::Host {
  public:
+  explicit ConvertingHost(bool converts) : converts_(converts) {}
   int DesktopWidth() override { return kScreenWidth; }
   int DesktopHeight() override { return kScreenHeight; }
   std::uint32_t OpenWindow(const platform::HostWindowRequest&) override { return 1; }
@@ -48,7 +50,7 @@ class ConvertingHost final : public platform::Host {
   bool EnterExclusiveMode(std::uint32_t, int, int) override { return true; }
   void LeaveExclusiveMode() override {}
   void Present(const std::uint8_t* indices, int width, int height, int pitch, const PALETTEENTRY* palette) override {
-    converter_.Convert(indices, width, height, pitch, palette, pixels_.data(), width * 4);
+    if (converts_) converter_.Convert(indices, width, height, pitch, palette, pixels_.data(), width * 4);
   }
   void WaitForRefresh() override {}
   bool DisplayAvailable() override { return true; }
@@ -57,15 +59,16 @@ class ConvertingHost final : public platform::Host {
   bool WindowClassListedElsewhere(const char*) override { return false; }
 
  private:
+  bool converts_;
   platform::PaletteConverter converter_;
   std::vector<std::uint32_t> pixels_ = std::vector<std::uint32_t>(kPagePixels);
 };
 
 class OurFrame final : public FrameWorkload {
  public:
-  OurFrame() {
+  explicit OurFrame(bool converts) {
     pt::ResetPlatform();
-    platform::InstallHost(std::make_unique<ConvertingHost>());
+    platform::InstallHost(std::make_unique<ConvertingHost>(converts));
     pt::SetFramePacing(false);
     pt::KeepPresentedFrames(false);
     pt::SetDirectDrawCallRecording(false);
@@ -97,6 +100,25 @@ class BaselineFrame final : public FrameWorkload {
   std::vector<std::uint8_t> copied_ = std::vector<std::uint8_t>(kSpriteCount * kCopyWidth * kCopyHeight);
   std::vector<std::uint32_t> pixels_ = std::vector<std::uint32_t>(kPagePixels);
   std::uint32_t lookup_[256];
+};
+
+// The composed frame's own memory floor: the page filled, and the thirty
+// cells' bytes copied once.
+class ComposeFloor final : public FrameWorkload {
+ public:
+  ComposeFloor() {
+    for (std::size_t i = 0; i < source_.size(); ++i) source_[i] = static_cast<std::uint8_t>(i * 7);
+  }
+  void RenderFrame() override {
+    std::memset(page_.data(), 0, page_.size());
+    std::memcpy(copied_.data(), source_.data(), source_.size());
+    asm volatile("" : : "r"(page_.data()), "r"(copied_.data()) : "memory");
+  }
+
+ private:
+  std::vector<std::uint8_t> page_ = std::vector<std::uint8_t>(kPagePixels);
+  std::vector<std::uint8_t> source_ = std::vector<std::uint8_t>(kSpriteCount * kCopyWidth * kCopyHeight);
+  std::vector<std::uint8_t> copied_ = std::vector<std::uint8_t>(kSpriteCount * kCopyWidth * kCopyHeight);
 };
 
 class SdlFrame final : public FrameWorkload {
@@ -146,13 +168,17 @@ class SdlFrame final : public FrameWorkload {
 }  // namespace
 
 std::unique_ptr<FrameWorkload> MakeWorkload(const std::string& name) {
-  if (name == "ours") return std::make_unique<OurFrame>();
+  if (name == "ours") return std::make_unique<OurFrame>(true);
+  if (name == "composed") return std::make_unique<OurFrame>(false);
+  if (name == "compose-floor") return std::make_unique<ComposeFloor>();
   if (name == "baseline") return std::make_unique<BaselineFrame>();
   if (name == "sdl") return std::make_unique<SdlFrame>(false);
   if (name == "sdl-rle") return std::make_unique<SdlFrame>(true);
   return nullptr;
 }
 
-std::vector<std::string> WorkloadNames() { return {"baseline", "ours", "sdl", "sdl-rle"}; }
+std::vector<std::string> WorkloadNames() {
+  return {"baseline", "ours", "composed", "compose-floor", "sdl", "sdl-rle"};
+}
 
 }  // namespace bench
