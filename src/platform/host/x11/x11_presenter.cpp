@@ -21,6 +21,11 @@ using desktop::FrameRect;
 // whose changes need more is sent in several turns.
 constexpr std::size_t kPoolBytes = 4u << 20;
 
+// What one more XShmPutImage costs the server beside its pixels, as the
+// window pixels it copies in that time (measured under Xvfb): changed
+// parts are joined into larger rectangles while that costs less.
+constexpr std::int64_t kRequestPixels = 4096;
+
 // Set by the error handler while a request that may fail is checked.
 bool requestFailed = false;
 int NoteFailure(Display*, XErrorEvent*) {
@@ -104,7 +109,12 @@ X11Presenter::~X11Presenter() {
 
 void X11Presenter::FitToWindow() {
   scale_ = desktop::FrameScaleFor(frameWidth_, frameHeight_, windowWidth_, windowHeight_);
-  if (scale_.rect.width > 0) scaler_.Fit(frameWidth_, frameHeight_, scale_.rect.width, scale_.rect.height, mixes_);
+  if (scale_.rect.width > 0) {
+    scaler_.Fit(frameWidth_, frameHeight_, scale_.rect.width, scale_.rect.height, mixes_);
+    const std::int64_t windowPixels = std::int64_t{scale_.rect.width} * scale_.rect.height;
+    damage_.SetRectangleCost(
+        static_cast<int>(kRequestPixels * frameWidth_ * frameHeight_ / std::max<std::int64_t>(1, windowPixels)));
+  }
   shown_ = false;
 }
 
@@ -153,8 +163,8 @@ void X11Presenter::Present(const std::uint8_t* indices, int pitch, const PALETTE
     // the rest needs sending.
     damage_.StartFromBlank(frameWidth_, frameHeight_, palette);
   }
-  for (const FrameRect& part : damage_.Changed(indices, frameWidth_, frameHeight_, pitch, palette))
-    Send(indices, pitch, scaler_.Reach(part));
+  damage_.Changed(indices, frameWidth_, frameHeight_, pitch, palette);
+  for (const FrameRect& part : damage_.Joined()) Send(indices, pitch, scaler_.Reach(part));
   shown_ = true;
   XFlush(display_);
 }
