@@ -52,6 +52,24 @@ bool Intersect(const FrameRect& a, const FrameRect& b) {
 
 bool OverlapAcross(const FrameRect& a, const FrameRect& b) { return a.x < b.x + b.width && b.x < a.x + a.width; }
 
+// The differences of one step, sixteen bytes wide, down rows of a band;
+// their union in the result.
+template <int kRows>
+inline __m128i StepDifferences(const std::uint8_t* now, std::ptrdiff_t pitch, const std::uint8_t* kept,
+                               std::ptrdiff_t stride, int rows, int count, __m128i* differences) {
+  __m128i any = _mm_setzero_si128();
+  const int n = kRows > 0 ? kRows : rows;
+#pragma GCC unroll 8
+  for (int r = 0; r < n; ++r) {
+    differences[r] = _mm_xor_si128(kRows > 0 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(now + pitch * r))
+                                             : Load(now + pitch * r, count),
+                                   kRows > 0 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(kept + stride * r))
+                                             : Load(kept + stride * r, count));
+    any = _mm_or_si128(any, differences[r]);
+  }
+  return any;
+}
+
 }  // namespace
 
 void FrameDamage::StartFromBlank(int width, int height, const PALETTEENTRY* palette) {
@@ -63,42 +81,39 @@ void FrameDamage::StartFromBlank(int width, int height, const PALETTEENTRY* pale
 
 // Compares rows [top, top + rows) of the frame with the kept copy, sixteen
 // bytes (two cells) a step down all the band's rows at once: a step where
-// nothing changed, nearly all of them, costs two loads and two logic
-// operations a row and no branch but one at its end. The kept copy takes
-// only what changed.
+// nothing changed costs two loads and two logic operations a row and one
+// branch at its end. The kept copy takes only the rows that changed.
 void FrameDamage::CompareBand(const std::uint8_t* indices, int pitch, int top, int rows) {
   static_assert(kCellColumns == 8 && kBandRows == 8, "a step is two cells wide; a cell's rows fit in a byte");
-  const std::size_t stride = static_cast<std::size_t>(width_);
+  const auto stride = static_cast<std::ptrdiff_t>(width_);
   std::fill(cellColumns_.begin(), cellColumns_.end(), std::uint8_t{0});
   std::fill(cellRows_.begin(), cellRows_.end(), std::uint8_t{0});
   const std::uint8_t* row = indices + static_cast<std::ptrdiff_t>(pitch) * top;
-  std::uint8_t* kept = &previous_[stride * static_cast<std::size_t>(top)];
+  std::uint8_t* kept = &previous_[static_cast<std::size_t>(stride) * static_cast<std::size_t>(top)];
   for (int x = 0; x < width_; x += 16) {
     const int count = std::min(16, width_ - x);
     __m128i differences[kBandRows];
-    __m128i any = _mm_setzero_si128();
-    for (int r = 0; r < rows; ++r) {
-      differences[r] = _mm_xor_si128(Load(row + static_cast<std::ptrdiff_t>(pitch) * r + x, count),
-                                     Load(kept + stride * static_cast<std::size_t>(r) + x, count));
-      any = _mm_or_si128(any, differences[r]);
-    }
+    // Whole steps of whole bands, nearly all of them, with the rows unrolled.
+    const __m128i any = count == 16 && rows == kBandRows
+                            ? StepDifferences<kBandRows>(row + x, pitch, kept + x, stride, rows, count, differences)
+                            : StepDifferences<0>(row + x, pitch, kept + x, stride, rows, count, differences);
     if (NonZeroBytes(any) == 0) continue;
-    const int cell = x / kCellColumns;
-    for (int r = 0; r < rows; ++r) {
-      const unsigned changed = NonZeroBytes(differences[r]);
-      if (changed == 0) continue;
-      const std::uint8_t* now = row + static_cast<std::ptrdiff_t>(pitch) * r + x;
-      Store(kept + stride * static_cast<std::size_t>(r) + x, Load(now, count), count);
-      const auto rowBit = static_cast<std::uint8_t>(1u << r);
-      if (changed & 0xFFu) {
-        cellColumns_[static_cast<std::size_t>(cell)] |= static_cast<std::uint8_t>(changed);
-        cellRows_[static_cast<std::size_t>(cell)] |= rowBit;
-      }
-      if (changed >> 8) {
-        cellColumns_[static_cast<std::size_t>(cell) + 1] |= static_cast<std::uint8_t>(changed >> 8);
-        cellRows_[static_cast<std::size_t>(cell) + 1] |= rowBit;
-      }
-    }
+    // A changed step: which of its columns changed (for each of its two
+    // cells) and its first and last changed rows (both cells take them);
+    // its rows kept anew.
+    const unsigned columns = NonZeroBytes(any);
+    int firstRow = 0;
+    while (NonZeroBytes(differences[firstRow]) == 0) ++firstRow;
+    int lastRow = rows - 1;
+    while (NonZeroBytes(differences[lastRow]) == 0) --lastRow;
+    for (int r = firstRow; r <= lastRow; ++r)
+      Store(kept + stride * r + x, Load(row + static_cast<std::ptrdiff_t>(pitch) * r + x, count), count);
+    const auto changedRows = static_cast<std::uint8_t>((2u << lastRow) - (1u << firstRow));
+    const auto cell = static_cast<std::size_t>(x / kCellColumns);
+    cellColumns_[cell] = static_cast<std::uint8_t>(columns);
+    cellColumns_[cell + 1] = static_cast<std::uint8_t>(columns >> 8);
+    cellRows_[cell] = changedRows;
+    cellRows_[cell + 1] = changedRows;
   }
 }
 

@@ -21,10 +21,12 @@ using desktop::FrameRect;
 // whose changes need more is sent in several turns.
 constexpr std::size_t kPoolBytes = 4u << 20;
 
-// What one more XShmPutImage costs the server beside its pixels, as the
-// window pixels it copies in that time (measured under Xvfb): changed
-// parts are joined into larger rectangles while that costs less.
-constexpr std::int64_t kRequestPixels = 4096;
+// What one more rectangle costs beside its pixels, as window pixels that
+// cost the same: an XShmPutImage costs Xvfb about as much as copying 2000
+// pixels, but each pixel sent is enlarged here first, which costs several
+// times what the server's copy does. Changed parts are joined into larger
+// rectangles while that costs less.
+constexpr std::int64_t kRequestPixels = 512;
 
 // Set by the error handler while a request that may fail is checked.
 bool requestFailed = false;
