@@ -52,24 +52,6 @@ bool Intersect(const FrameRect& a, const FrameRect& b) {
 
 bool OverlapAcross(const FrameRect& a, const FrameRect& b) { return a.x < b.x + b.width && b.x < a.x + a.width; }
 
-// The differences of one step, sixteen bytes wide, down rows of a band;
-// their union in the result.
-template <int kRows>
-inline __m128i StepDifferences(const std::uint8_t* now, std::ptrdiff_t pitch, const std::uint8_t* kept,
-                               std::ptrdiff_t stride, int rows, int count, __m128i* differences) {
-  __m128i any = _mm_setzero_si128();
-  const int n = kRows > 0 ? kRows : rows;
-#pragma GCC unroll 8
-  for (int r = 0; r < n; ++r) {
-    differences[r] = _mm_xor_si128(kRows > 0 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(now + pitch * r))
-                                             : Load(now + pitch * r, count),
-                                   kRows > 0 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(kept + stride * r))
-                                             : Load(kept + stride * r, count));
-    any = _mm_or_si128(any, differences[r]);
-  }
-  return any;
-}
-
 }  // namespace
 
 void FrameDamage::StartFromBlank(int width, int height, const PALETTEENTRY* palette) {
@@ -79,37 +61,55 @@ void FrameDamage::StartFromBlank(int width, int height, const PALETTEENTRY* pale
   for (int i = 0; i < 256; ++i) colours_[i] = Colour(palette[i]);
 }
 
-// Compares rows [top, top + rows) of the frame with the kept copy, sixteen
-// bytes (two cells) a step down all the band's rows at once: a step where
-// nothing changed costs two loads and two logic operations a row and one
-// branch at its end. The kept copy takes only the rows that changed.
+// Compares rows [top, top + rows) of the frame with the kept copy in two
+// passes. The first goes along each row, sixteen bytes (two cells) a step,
+// gathering each step's differences over the band's rows with no branch:
+// two streams read in order, which the caches see coming. The second looks
+// again, in the band's few kilobytes that the first left in the cache, only
+// at the steps that changed: their first and last changed rows, and the
+// rows between kept anew.
 void FrameDamage::CompareBand(const std::uint8_t* indices, int pitch, int top, int rows) {
   static_assert(kCellColumns == 8 && kBandRows == 8, "a step is two cells wide; a cell's rows fit in a byte");
   const auto stride = static_cast<std::ptrdiff_t>(width_);
+  const int steps = (width_ + 15) / 16;
+  const int wholeSteps = width_ / 16;
+  stepChanges_.assign(16 * static_cast<std::size_t>(steps), 0);
+  auto* changes = reinterpret_cast<__m128i_u*>(stepChanges_.data());
+  const std::uint8_t* band = indices + static_cast<std::ptrdiff_t>(pitch) * top;
+  std::uint8_t* kept = &previous_[static_cast<std::size_t>(stride) * static_cast<std::size_t>(top)];
+  for (int r = 0; r < rows; ++r) {
+    const std::uint8_t* now = band + static_cast<std::ptrdiff_t>(pitch) * r;
+    const std::uint8_t* before = kept + stride * r;
+    for (int step = 0; step < wholeSteps; ++step)
+      changes[step] = _mm_or_si128(
+          changes[step], _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(now + 16 * step)),
+                                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(before + 16 * step))));
+    if (wholeSteps < steps) {
+      const int x = 16 * wholeSteps;
+      changes[wholeSteps] =
+          _mm_or_si128(changes[wholeSteps], _mm_xor_si128(Load(now + x, width_ - x), Load(before + x, width_ - x)));
+    }
+  }
   std::fill(cellColumns_.begin(), cellColumns_.end(), std::uint8_t{0});
   std::fill(cellRows_.begin(), cellRows_.end(), std::uint8_t{0});
-  const std::uint8_t* row = indices + static_cast<std::ptrdiff_t>(pitch) * top;
-  std::uint8_t* kept = &previous_[static_cast<std::size_t>(stride) * static_cast<std::size_t>(top)];
-  for (int x = 0; x < width_; x += 16) {
+  for (int step = 0; step < steps; ++step) {
+    const unsigned columns = NonZeroBytes(changes[step]);
+    if (columns == 0) continue;
+    const int x = 16 * step;
     const int count = std::min(16, width_ - x);
-    __m128i differences[kBandRows];
-    // Whole steps of whole bands, nearly all of them, with the rows unrolled.
-    const __m128i any = count == 16 && rows == kBandRows
-                            ? StepDifferences<kBandRows>(row + x, pitch, kept + x, stride, rows, count, differences)
-                            : StepDifferences<0>(row + x, pitch, kept + x, stride, rows, count, differences);
-    if (NonZeroBytes(any) == 0) continue;
-    // A changed step: which of its columns changed (for each of its two
-    // cells) and its first and last changed rows (both cells take them);
-    // its rows kept anew.
-    const unsigned columns = NonZeroBytes(any);
+    auto rowChanged = [&](int r) {
+      return NonZeroBytes(_mm_xor_si128(Load(band + static_cast<std::ptrdiff_t>(pitch) * r + x, count),
+                                        Load(kept + stride * r + x, count))) != 0;
+    };
     int firstRow = 0;
-    while (NonZeroBytes(differences[firstRow]) == 0) ++firstRow;
+    while (!rowChanged(firstRow)) ++firstRow;
     int lastRow = rows - 1;
-    while (NonZeroBytes(differences[lastRow]) == 0) --lastRow;
+    while (!rowChanged(lastRow)) --lastRow;
     for (int r = firstRow; r <= lastRow; ++r)
-      Store(kept + stride * r + x, Load(row + static_cast<std::ptrdiff_t>(pitch) * r + x, count), count);
+      Store(kept + stride * r + x, Load(band + static_cast<std::ptrdiff_t>(pitch) * r + x, count), count);
+    // Both cells of the step take its rows.
     const auto changedRows = static_cast<std::uint8_t>((2u << lastRow) - (1u << firstRow));
-    const auto cell = static_cast<std::size_t>(x / kCellColumns);
+    const auto cell = static_cast<std::size_t>(2 * step);
     cellColumns_[cell] = static_cast<std::uint8_t>(columns);
     cellColumns_[cell + 1] = static_cast<std::uint8_t>(columns >> 8);
     cellRows_[cell] = changedRows;

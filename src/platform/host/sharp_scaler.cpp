@@ -188,9 +188,13 @@ void SharpScaler::RunSteps(const std::uint32_t* colour, int firstPixel, std::uin
   const std::uint16_t* shares = pixelShares_.data() + 4 * static_cast<std::size_t>(firstPixel);
   const __m128i zero = _mm_setzero_si128();
   const __m128i whole = _mm_set1_epi16(256);
+  // Each load of four colours is one of the stores that wrote them, so it
+  // is forwarded whole; the colours one further on are spliced from two.
+  __m128i next = _mm_load_si128(reinterpret_cast<const __m128i*>(colour));
   for (int i = 0; at < end; i += 4) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colour + i));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colour + i + 1));
+    const __m128i a = next;
+    next = _mm_load_si128(reinterpret_cast<const __m128i*>(colour + i + 4));
+    const __m128i b = _mm_or_si128(_mm_srli_si128(a, 4), _mm_slli_si128(next, 12));
     const __m128i shareLow = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shares + 4 * i));
     const __m128i shareHigh = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shares + 4 * i + 8));
     const __m128i low =
@@ -225,22 +229,27 @@ void SharpScaler::ScaleRowByRuns(const std::uint8_t* row, const std::uint32_t* c
   const int first = columns_[static_cast<std::size_t>(left)].pixel;
   const int last = std::min(frameWidth_ - 1, columns_[static_cast<std::size_t>(left + width - 1)].pixel + 1);
   const int count = last - first + 1;
-  // The row's colours, each frame pixel once, four indices a load; and five
-  // more (copies of the last) for the steps that reach past it.
-  rowColours_.resize(static_cast<std::size_t>(count + 5));
-  std::uint32_t* colour = rowColours_.data();
+  // The row's colours, each frame pixel once, stored four at a time (as the
+  // steps load them), and at least four more (copies of the last) for the
+  // steps that reach past it.
+  const int stored = (count + 3) / 4 * 4;
+  rowColours_.resize(static_cast<std::size_t>(stored + 8) + 4);
+  // Aligned for the loads of four.
+  std::uint32_t* colour = rowColours_.data() + (-reinterpret_cast<std::uintptr_t>(rowColours_.data()) / 4 & 3);
   const std::uint8_t* index = row + first;
+  const auto at4 = [&](int p) { return colours[index[std::min(p, count - 1)]]; };
   int p = 0;
   for (; p + 4 <= count; p += 4) {
     std::uint32_t four;
     std::memcpy(&four, index + p, sizeof four);
-    colour[p] = colours[four & 0xFF];
-    colour[p + 1] = colours[four >> 8 & 0xFF];
-    colour[p + 2] = colours[four >> 16 & 0xFF];
-    colour[p + 3] = colours[four >> 24];
+    _mm_store_si128(reinterpret_cast<__m128i*>(colour + p),
+                    _mm_set_epi32(static_cast<int>(colours[four >> 24]), static_cast<int>(colours[four >> 16 & 0xFF]),
+                                  static_cast<int>(colours[four >> 8 & 0xFF]), static_cast<int>(colours[four & 0xFF])));
   }
-  for (; p < count; ++p) colour[p] = colours[index[p]];
-  std::fill(rowColours_.begin() + count, rowColours_.end(), colour[count - 1]);
+  for (; p < stored + 8; p += 4)
+    _mm_store_si128(reinterpret_cast<__m128i*>(colour + p),
+                    _mm_set_epi32(static_cast<int>(at4(p + 3)), static_cast<int>(at4(p + 2)),
+                                  static_cast<int>(at4(p + 1)), static_cast<int>(at4(p))));
   std::uint32_t* at = out + (firstShown_[static_cast<std::size_t>(first)] - left);
   std::uint32_t* const end = out + width;
   if (columnsPure_) {
@@ -312,7 +321,16 @@ void SharpScaler::Scale(const std::uint8_t* indices, int pitch, const std::uint3
     for (int y = area.y; y < area.y + area.height; ++y, out += destPitch) {
       const std::uint8_t* row = indices + static_cast<std::ptrdiff_t>(y) * pitch + area.x;
       auto* line = reinterpret_cast<std::uint32_t*>(out);
-      for (int i = 0; i < area.width; ++i) line[i] = colours[row[i]];
+      int i = 0;
+      // Eight indices a load, four pixels a store.
+      for (; i + 8 <= area.width; i += 8) {
+        std::uint64_t eight;
+        std::memcpy(&eight, row + i, sizeof eight);
+        const auto at = [&](int k) { return static_cast<int>(colours[eight >> (8 * k) & 0xFF]); };
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(line + i), _mm_set_epi32(at(3), at(2), at(1), at(0)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(line + i + 4), _mm_set_epi32(at(7), at(6), at(5), at(4)));
+      }
+      for (; i < area.width; ++i) line[i] = colours[row[i]];
     }
     return;
   }
