@@ -126,7 +126,6 @@ void Surface::Kill() {
   memberOf_ = nullptr;
   pixels_ = nullptr;
   bytes_ = 0;
-  opaqueRuns_.reset();
 }
 
 Surface* Surface::NextPage() const {
@@ -167,18 +166,8 @@ bool Surface::Covers(const RECT& r) const {
   return r.left < r.right && r.top < r.bottom && r.left >= 0 && r.top >= 0 && r.right <= width_ && r.bottom <= height_;
 }
 
-void Surface::AfterWrite() {
-  opaqueRuns_.reset();
-  keyedCopiesSinceWrite_ = 0;
+void Surface::AfterWrite() const {
   if (Visible()) PresentVisiblePage();
-}
-
-const OpaqueRuns* Surface::RunsForKeyedCopy(std::uint8_t key) {
-  if (ownPixels_ == nullptr || pixels_ == nullptr) return nullptr;
-  if (opaqueRuns_ != nullptr && opaqueRuns_->Key() == key) return opaqueRuns_.get();
-  if (++keyedCopiesSinceWrite_ < 2) return nullptr;
-  opaqueRuns_ = std::make_unique<OpaqueRuns>(pixels_, pitch_, width_, height_, key);
-  return opaqueRuns_.get();
 }
 
 void Surface::FillWithNoise() {
@@ -386,8 +375,6 @@ HRESULT Surface::RestoreNow() {
   }
   lost_ = false;
   FillWithNoise();
-  opaqueRuns_.reset();
-  keyedCopiesSinceWrite_ = 0;
   return DD_OK;
 }
 

@@ -23,7 +23,6 @@
 #include <vector>
 
 #include "ddraw/call_observation.h"
-#include "ddraw/opaque_runs.h"
 
 namespace platform::ddraw {
 
@@ -112,14 +111,7 @@ class Surface final : public IDirectDrawSurface {
   // and inverted rectangles cover none and are refused like rectangles
   // outside it.
   bool Covers(const RECT& r) const;
-  // Every change of the pixels ends here: the display is told, and the
-  // runs made for keyed copies go.
-  void AfterWrite();
-  // The runs of this surface's pixels that are not key, for a keyed copy
-  // from it: made the second time in a row it is copied from with that key
-  // (a surface drawn into between copies makes none); nullptr otherwise and
-  // for the pages of a flipping chain, which change all the time.
-  const OpaqueRuns* RunsForKeyedCopy(std::uint8_t key);
+  void AfterWrite() const;
   void FillWithNoise();
   void DescribeInto(DDSURFACEDESC& desc) const;
 
@@ -153,8 +145,6 @@ class Surface final : public IDirectDrawSurface {
   bool hasSourceKey_ = false;
   DDCOLORKEY sourceKey_{};
   Palette* palette_ = nullptr;  // counted reference
-  std::unique_ptr<OpaqueRuns> opaqueRuns_;
-  int keyedCopiesSinceWrite_ = 0;
 
   std::uint8_t* pixels_ = nullptr;             // the page this surface shows now
   std::unique_ptr<std::uint8_t[]> ownPixels_;  // off-screen surfaces

@@ -82,8 +82,6 @@ HRESULT Surface::BltFastNow(DWORD x, DWORD y, IDirectDrawSurface* sourceInterfac
       std::vector<std::uint8_t> copy(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
       CopyRows(copy.data(), width, from, source->pitch_, width, height);
       CopyRowsKeyed(to, pitch_, copy.data(), width, width, height, key);
-    } else if (const OpaqueRuns* runs = source->RunsForKeyedCopy(key)) {
-      runs->CopyKeyed(to, pitch_, source->pixels_, source->pitch_, area.left, area.top, width, height);
     } else {
       CopyRowsKeyed(to, pitch_, from, source->pitch_, width, height, key);
     }

@@ -61,13 +61,11 @@ void FrameDamage::StartFromBlank(int width, int height, const PALETTEENTRY* pale
   for (int i = 0; i < 256; ++i) colours_[i] = Colour(palette[i]);
 }
 
-// Compares rows [top, top + rows) of the frame with the kept copy in two
-// passes. The first goes along each row, sixteen bytes (two cells) a step,
-// gathering each step's differences over the band's rows with no branch:
-// two streams read in order, which the caches see coming. The second looks
-// again, in the band's few kilobytes that the first left in the cache, only
-// at the steps that changed: their first and last changed rows, and the
-// rows between kept anew.
+// Compares rows [top, top + rows) of the frame with the kept copy in one
+// pass along each row, sixteen bytes (two cells) a step, with no branch on
+// the pixels: each step's differences gathered over the band's rows, the
+// rows in which its two cells changed marked, and the row kept anew. Two
+// streams read in order and one written, which the caches see coming.
 void FrameDamage::CompareBand(const std::uint8_t* indices, int pitch, int top, int rows) {
   static_assert(kCellColumns == 8 && kBandRows == 8, "a step is two cells wide; a cell's rows fit in a byte");
   const auto stride = static_cast<std::ptrdiff_t>(width_);
@@ -75,45 +73,36 @@ void FrameDamage::CompareBand(const std::uint8_t* indices, int pitch, int top, i
   const int wholeSteps = width_ / 16;
   stepChanges_.assign(16 * static_cast<std::size_t>(steps), 0);
   auto* changes = reinterpret_cast<__m128i_u*>(stepChanges_.data());
+  std::fill(cellRows_.begin(), cellRows_.end(), std::uint8_t{0});
+  std::uint8_t* rowMarks = cellRows_.data();
   const std::uint8_t* band = indices + static_cast<std::ptrdiff_t>(pitch) * top;
   std::uint8_t* kept = &previous_[static_cast<std::size_t>(stride) * static_cast<std::size_t>(top)];
   for (int r = 0; r < rows; ++r) {
     const std::uint8_t* now = band + static_cast<std::ptrdiff_t>(pitch) * r;
-    const std::uint8_t* before = kept + stride * r;
-    for (int step = 0; step < wholeSteps; ++step)
-      changes[step] = _mm_or_si128(
-          changes[step], _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(now + 16 * step)),
-                                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(before + 16 * step))));
+    std::uint8_t* before = kept + stride * r;
+    const auto mark = [&](int step, __m128i difference) {
+      changes[step] = _mm_or_si128(changes[step], difference);
+      const unsigned changed = NonZeroBytes(difference);
+      rowMarks[2 * step] |= static_cast<std::uint8_t>(static_cast<unsigned>((changed & 0xFFu) != 0) << r);
+      rowMarks[2 * step + 1] |= static_cast<std::uint8_t>(static_cast<unsigned>((changed >> 8) != 0) << r);
+    };
+    for (int step = 0; step < wholeSteps; ++step) {
+      const __m128i value = _mm_loadu_si128(reinterpret_cast<const __m128i*>(now + 16 * step));
+      auto* keptStep = reinterpret_cast<__m128i*>(before + 16 * step);
+      mark(step, _mm_xor_si128(value, _mm_loadu_si128(keptStep)));
+      _mm_storeu_si128(keptStep, value);
+    }
     if (wholeSteps < steps) {
       const int x = 16 * wholeSteps;
-      changes[wholeSteps] =
-          _mm_or_si128(changes[wholeSteps], _mm_xor_si128(Load(now + x, width_ - x), Load(before + x, width_ - x)));
+      const __m128i value = Load(now + x, width_ - x);
+      mark(wholeSteps, _mm_xor_si128(value, Load(before + x, width_ - x)));
+      Store(before + x, value, width_ - x);
     }
   }
-  std::fill(cellColumns_.begin(), cellColumns_.end(), std::uint8_t{0});
-  std::fill(cellRows_.begin(), cellRows_.end(), std::uint8_t{0});
   for (int step = 0; step < steps; ++step) {
     const unsigned columns = NonZeroBytes(changes[step]);
-    if (columns == 0) continue;
-    const int x = 16 * step;
-    const int count = std::min(16, width_ - x);
-    auto rowChanged = [&](int r) {
-      return NonZeroBytes(_mm_xor_si128(Load(band + static_cast<std::ptrdiff_t>(pitch) * r + x, count),
-                                        Load(kept + stride * r + x, count))) != 0;
-    };
-    int firstRow = 0;
-    while (!rowChanged(firstRow)) ++firstRow;
-    int lastRow = rows - 1;
-    while (!rowChanged(lastRow)) --lastRow;
-    for (int r = firstRow; r <= lastRow; ++r)
-      Store(kept + stride * r + x, Load(band + static_cast<std::ptrdiff_t>(pitch) * r + x, count), count);
-    // Both cells of the step take its rows.
-    const auto changedRows = static_cast<std::uint8_t>((2u << lastRow) - (1u << firstRow));
-    const auto cell = static_cast<std::size_t>(2 * step);
-    cellColumns_[cell] = static_cast<std::uint8_t>(columns);
-    cellColumns_[cell + 1] = static_cast<std::uint8_t>(columns >> 8);
-    cellRows_[cell] = changedRows;
-    cellRows_[cell + 1] = changedRows;
+    cellColumns_[2 * static_cast<std::size_t>(step)] = static_cast<std::uint8_t>(columns);
+    cellColumns_[2 * static_cast<std::size_t>(step) + 1] = static_cast<std::uint8_t>(columns >> 8);
   }
 }
 

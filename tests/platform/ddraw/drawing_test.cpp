@@ -3,7 +3,6 @@
 // and the flip that shows the back buffer through the display palette.
 #include <algorithm>
 #include <cstring>
-#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -116,59 +115,6 @@ TEST_F(Drawing, TheKeyedCopySkipsTheKeyAndStopsBeforeRightAndBottom) {
         }
       }
   }
-}
-
-// Keyed copies from a sheet that stays as it is take a faster path made from
-// the sheet's pixels; whatever changes the sheet, the next copy shows it as
-// it is then.
-TEST_F(Drawing, AKeyedCopyShowsTheSheetAsItIsAfterEveryKindOfChange) {
-  IDirectDrawSurface* other = MakeSurface(64, 64);
-  ASSERT_NE(other, nullptr);
-  DDBLTFX seven = FillFx(7);
-  ASSERT_EQ(other->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &seven), DD_OK);
-  struct Change {
-    const char* name;
-    std::function<void()> make;
-    std::uint8_t key;
-  };
-  RECT patch{120, 125, 180, 160};
-  RECT from{0, 0, 50, 30};
-  const Change changes[] = {
-      {"painted through a lock", [&] { Paint(sheet, [](int x, int y) { return SheetPixel(x + 5, y); }); }, 0},
-      {"a fill of a part", [&] { DDBLTFX fx = FillFx(5); ASSERT_EQ(sheet->Blt(&patch, nullptr, nullptr, DDBLT_COLORFILL, &fx), DD_OK); }, 0},
-      {"a copy into it", [&] { ASSERT_EQ(sheet->BltFast(130, 130, other, &from, 0), DD_OK); }, 0},
-      {"another key", [&] { DDCOLORKEY key{9, 9}; ASSERT_EQ(sheet->SetColorKey(DDCKEY_SRCBLT, &key), DD_OK); }, 9},
-      {"lost and restored", [&] { LoseDisplay(); BringDisplayBack(); ASSERT_EQ(sheet->Restore(), DD_OK); ASSERT_EQ(primary->Restore(), DD_OK); }, 0},
-  };
-  RECT cell{114, 119, 227, 237};
-  for (const Change& change : changes) {
-    SCOPED_TRACE(change.name);
-    Paint(sheet, SheetPixel);
-    DDCOLORKEY black{0, 0};
-    ASSERT_EQ(sheet->SetColorKey(DDCKEY_SRCBLT, &black), DD_OK);
-    for (int i = 0; i < 3; ++i) {
-      FillBackground();
-      ASSERT_EQ(backBuffer->BltFast(100, 100, sheet, &cell, DDBLTFAST_SRCCOLORKEY), DD_OK);
-    }
-    ASSERT_NO_FATAL_FAILURE(change.make());
-    FillBackground();
-    ASSERT_EQ(backBuffer->BltFast(100, 100, sheet, &cell, DDBLTFAST_SRCCOLORKEY), DD_OK);
-    const DirectDrawFrame frame = *BackBufferFrame();
-    // The sheet as it is now, read after the copy.
-    DDSURFACEDESC desc = EmptyDesc();
-    ASSERT_EQ(sheet->Lock(nullptr, &desc, 0, nullptr), DD_OK);
-    const auto* bits = static_cast<const std::uint8_t*>(desc.lpSurface);
-    int wrong = 0;
-    for (int y = 0; y < 118; ++y)
-      for (int x = 0; x < 113; ++x) {
-        const std::uint8_t now = bits[static_cast<std::ptrdiff_t>(cell.top + y) * desc.lPitch + cell.left + x];
-        const std::uint8_t expected = now != change.key ? now : 0xC8;
-        wrong += frame.At(100 + x, 100 + y) != expected;
-      }
-    ASSERT_EQ(sheet->Unlock(nullptr), DD_OK);
-    EXPECT_EQ(wrong, 0) << "pixels of the copy that show the sheet as it was";
-  }
-  other->Release();
 }
 
 TEST_F(Drawing, CopiesWithoutTheKeyOrWithoutAKeySetTakeEveryPixel) {

@@ -1,6 +1,5 @@
 // The keyed copy's fast variants against the one-pixel reference, on random
 // pictures of every small width and offset, and the fill and plain copy.
-#include "ddraw/opaque_runs.h"
 #include "ddraw/pixel_rows.h"
 
 #include <gtest/gtest.h>
@@ -20,16 +19,8 @@ struct Variant {
   KeyedCopy copy;
 };
 
-// The copy by the source's runs of pixels that are not the key, the runs
-// made of the copied rectangle alone.
-void CopyByOpaqueRuns(std::uint8_t* dst, std::ptrdiff_t dstPitch, const std::uint8_t* src, std::ptrdiff_t srcPitch,
-                      int width, int height, std::uint8_t key) {
-  OpaqueRuns(src, srcPitch, width, height, key).CopyKeyed(dst, dstPitch, src, srcPitch, 0, 0, width, height);
-}
-
 std::vector<Variant> FastVariants() {
-  std::vector<Variant> variants = {
-      {"portable", CopyRowsKeyedPortable}, {"dispatched", CopyRowsKeyed}, {"opaque runs", CopyByOpaqueRuns}};
+  std::vector<Variant> variants = {{"portable", CopyRowsKeyedPortable}, {"dispatched", CopyRowsKeyed}};
 #if defined(QUORVALIN_HAVE_SSE2_BLIT)
   variants.push_back({"sse2", CopyRowsKeyedSse2});
 #endif
@@ -86,31 +77,6 @@ TEST(KeyedCopy, FastVariantsMatchTheReferenceOnSpriteSizedCopies) {
       variant.copy(actual.data() + to, 640, sheet.data() + from, 688, c.width, c.height, 0);
       ASSERT_EQ(actual, expected);
     }
-}
-
-// Runs made once of a whole sheet serve copies of any part of it: cut at
-// the part's left and right, every width, offset and density of the key.
-TEST(KeyedCopy, RunsOfAWholeSheetCopyAnyPartOfIt) {
-  constexpr int kSheetWidth = 90, kSheetHeight = 7, kPitch = 96;
-  std::mt19937 random(4242);
-  for (int keyEvery : {1, 2, 5, 1000}) {
-    const auto sheet = RandomPicture(random, kPitch * kSheetHeight, 0, keyEvery);
-    const OpaqueRuns runs(sheet.data(), kPitch, kSheetWidth, kSheetHeight, 0);
-    for (int left = 0; left < kSheetWidth; left += 7)
-      for (int width = 1; left + width <= kSheetWidth; width += 5)
-        for (int top : {0, 3}) {
-          SCOPED_TRACE("1/" + std::to_string(keyEvery) + " left " + std::to_string(left) + " width " +
-                       std::to_string(width) + " top " + std::to_string(top));
-          const int height = kSheetHeight - top;
-          const auto before = RandomPicture(random, 128 * kSheetHeight, 0, 3);
-          auto expected = before;
-          auto actual = before;
-          const std::uint8_t* from = sheet.data() + top * kPitch + left;
-          CopyRowsKeyedReference(expected.data() + 3, 128, from, kPitch, width, height, 0);
-          runs.CopyKeyed(actual.data() + 3, 128, sheet.data(), kPitch, left, top, width, height);
-          ASSERT_EQ(actual, expected);
-        }
-  }
 }
 
 TEST(KeyedCopy, ReferenceSkipsExactlyTheKey) {
