@@ -1,11 +1,14 @@
 // The host the real program runs on, chosen from its environment:
 //
 // - an X display ($DISPLAY) that opens: the X11 host (x11/x11_host.h);
-// - else a Wayland compositor ($WAYLAND_DISPLAY), or SDL_VIDEODRIVER naming
-//   a driver: the SDL2 host (sdl/sdl_host.h), loaded from its module
-//   (host_module.h), which shows the window there;
-// - else the X11 host all the same, which says on standard error that there
-//   is no display when the program first needs one.
+// - else a Wayland compositor ($WAYLAND_DISPLAY) that answers and has a
+//   seat (wayland_probe.h; SDL's start-up crashes on one without), or
+//   SDL_VIDEODRIVER naming a driver: the SDL2 host (sdl/sdl_host.h), loaded
+//   from its module (host_module.h), which shows the window there;
+// - else the X11 host all the same, which says on standard error why there
+//   is no display when the program first needs one: which of DISPLAY and
+//   WAYLAND_DISPLAY is unset, which X display does not open, which Wayland
+//   socket has no compositor or one without a seat.
 //
 // SDL_VIDEODRIVER naming a driver other than x11 always chooses the SDL2
 // host. Where to draw comes from the command line and XSCREENSAVER_WINDOW

@@ -274,18 +274,28 @@ def expect_saver_ended(d, place, pid, why):
 
 
 def start_window_manager(d, name, place):
-    """Starts openbox or i3 and waits until it manages windows. Openbox
-    announces itself (_NET_SUPPORTING_WM_CHECK) some 30 ms before it
-    handles windows, and a window asking to be shown in between was seen
-    left unmapped for good; its client list comes after that. i3 is ready
-    when it answers on its control socket."""
+    """Starts a window manager (openbox, i3, fluxbox, xfwm4) and waits until
+    it manages windows. Openbox announces itself (_NET_SUPPORTING_WM_CHECK)
+    some 30 ms before it handles windows, and a window asking to be shown in
+    between was seen left unmapped for good; its client list comes after
+    that, as fluxbox's does (its toolbar is its first client). i3 is ready
+    when it answers on its control socket; xfwm4 (on a session bus of its
+    own, for its settings daemon) once it has set the work area."""
     need(name)
     env = dict(d.env, HOME=place.path, XDG_CONFIG_HOME=place.path, XDG_RUNTIME_DIR=place.path)
-    if name == "openbox":
-        argv = ["openbox", "--sm-disable"]
 
-        def managing():
-            return "_NET_CLIENT_LIST(WINDOW)" in d.tool("xprop", "-root", "_NET_CLIENT_LIST", check=False)
+    def root_has(prop):
+        return lambda: f"{prop}(" in d.tool("xprop", "-root", prop, check=False)
+    if name == "openbox":
+        argv, managing = ["openbox", "--sm-disable"], root_has("_NET_CLIENT_LIST")
+    elif name == "fluxbox":
+        argv, managing = ["fluxbox"], root_has("_NET_CLIENT_LIST")
+    elif name == "xfwm4":
+        # No session manager, no compositor of its own.
+        # It keeps its settings in xfconfd, which it finds on a session bus.
+        need("dbus-run-session")
+        argv = ["dbus-run-session", "--", "xfwm4", "--sm-client-disable", "--compositor=off"]
+        managing = root_has("_NET_WORKAREA")
     else:
         need("i3-msg")
         config = place.write("i3.config", "font fixed\nfocus_follows_mouse no\n", 0o644)

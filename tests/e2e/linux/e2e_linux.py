@@ -289,18 +289,53 @@ def case_desktop_restored(d, args):
 
 def case_no_display(d, args):
     """With no display at all, every mode ends with 0 at once and the layer
-    says why on standard error; nothing runs on unseen."""
-    env = {k: v for k, v in d.env.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
-    for switch in (["/s"], [], ["/c"], ["/p"]):
+    says on standard error, in words a user can act on, why; nothing runs
+    on unseen."""
+    base = {k: v for k, v in d.env.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    nowhere = "/nonexistent/quorvalin-e2e-wayland"
+    rows = [
+        ("neither variable set", {}, "no X display and no Wayland compositor (DISPLAY and WAYLAND_DISPLAY are unset)"),
+        ("an X display with no server", {"DISPLAY": "unix:999999"},
+         "cannot open the X display unix:999999 (and WAYLAND_DISPLAY is unset)"),
+        ("a Wayland socket with no compositor", {"WAYLAND_DISPLAY": nowhere},
+         f"no Wayland compositor at {nowhere} (and DISPLAY is unset)"),
+        ("neither answering", {"DISPLAY": "unix:999999", "WAYLAND_DISPLAY": nowhere},
+         f"cannot open the X display unix:999999, and no Wayland compositor at {nowhere}"),
+    ]
+    for label, changes, reason in rows:
+        for switch in (["/s"], [], ["/c"], ["/p"]):
+            try:
+                result = subprocess.run([d.program, *switch], env=dict(base, **changes), stdin=subprocess.DEVNULL,
+                                        capture_output=True, timeout=EXIT_TIMEOUT)
+            except subprocess.TimeoutExpired:
+                raise Failure(f"{label}: {switch or '(no switch)'} kept running without a display")
+            if result.returncode != 0:
+                raise Failure(f"{label}: {switch} exited with {result.returncode}")
+            expected = b"" if switch == ["/p"] else f"quorvalin: {reason}\n".encode()
+            if result.stderr != expected:
+                raise Failure(f"{label}: {switch} said {result.stderr!r}, expected {expected!r}")
+
+
+def case_own_options(d, args):
+    """--help, -h and --version, tried in a terminal on a desktop, print
+    their text and end with 0 at once: no saver window, nothing on standard
+    error."""
+    rows = [("--help", "Usage: quorvalin"), ("-h", "Usage: quorvalin"), ("--version", "quorvalin ")]
+    for option, starts in rows:
         try:
-            result = subprocess.run([d.program, *switch], env=env, stdin=subprocess.DEVNULL, capture_output=True,
+            result = subprocess.run([d.program, option], env=d.env, stdin=subprocess.DEVNULL, capture_output=True,
                                     timeout=EXIT_TIMEOUT)
         except subprocess.TimeoutExpired:
-            raise Failure(f"{switch or '(no switch)'} kept running without a display")
-        if result.returncode != 0:
-            raise Failure(f"{switch} exited with {result.returncode}")
-        if switch != ["/p"] and b"no display available" not in result.stderr:
-            raise Failure(f"{switch} said nothing on standard error: {result.stderr!r}")
+            raise Failure(f"{option} still runs after {EXIT_TIMEOUT} s; {d.describe(None)}")
+        out = result.stdout.decode(errors="replace")
+        if result.returncode != 0 or not out.startswith(starts) or result.stderr:
+            raise Failure(f"{option}: exit {result.returncode}, stdout {out[:200]!r}, stderr {result.stderr!r}")
+        if d.saver_windows():
+            raise Failure(f"{option} left a saver window: {d.saver_windows()}")
+    usage = subprocess.run([d.program, "--help"], env=d.env, capture_output=True, timeout=EXIT_TIMEOUT).stdout
+    for part in (b"does not lock", b"~/.xscreensaver", b"XSECURELOCK_SAVER"):
+        if part not in usage:
+            raise Failure(f"--help does not mention {part.decode()}: {usage.decode()!r}")
 
 
 def case_sheet_not_a_file(d, args):
@@ -354,7 +389,8 @@ def needed_libraries(path):
 
 def case_libraries(d, args):
     """On X the program needs Xlib and its extensions and no SDL2: SDL2 is
-    not named as needed, and not mapped while the saver runs. With SDL's
+    not named as needed, and neither it nor Wayland's libraries are mapped
+    while the saver runs. With SDL's
     dummy driver it loads its SDL2 host from beside itself and the preview
     request ends with 0, silently."""
     names = needed_libraries(d.program)
@@ -363,9 +399,9 @@ def case_libraries(d, args):
     process = d.start()
     window = d.wait_for_saver_window(process)
     with open(f"/proc/{process.pid}/maps") as f:
-        sdl = sorted({line.split()[-1] for line in f if "libSDL2" in line})
+        sdl = sorted({line.split()[-1] for line in f if "libSDL2" in line or "libwayland" in line})
     if sdl:
-        raise Failure(f"the running saver has SDL2 mapped: {sdl}")
+        raise Failure(f"the running saver has SDL2 or Wayland's libraries mapped: {sdl}")
     d.wait_for_focus(process, window)
     d.xdotool("key", "a")
     d.finish(process)

@@ -38,9 +38,11 @@ def private_folder(prefix):
 
 
 class Weston:
-    """weston on the desktop's Xvfb, its socket in a runtime folder of its own."""
+    """weston on the desktop's Xvfb, its socket in a runtime folder of its own;
+    with several outputs, their windows side by side (weston puts them all
+    at the Xvfb's origin)."""
 
-    def __init__(self, d):
+    def __init__(self, d, outputs=1):
         if shutil.which("weston") is None:
             raise Skip("weston is not installed (scripts/install-deps)")
         self.d = d
@@ -50,22 +52,29 @@ class Weston:
         log = open(os.path.join(d.log.name, "weston.log"), "w+b")
         self.process = subprocess.Popen(
             ["weston", "--backend=x11-backend.so", f"--socket={SOCKET}", "--no-config", "--idle-time=0",
-             f"--width={OUTPUT_W}", f"--height={OUTPUT_H}"],
+             f"--width={OUTPUT_W}", f"--height={OUTPUT_H}", f"--output-count={outputs}"],
             env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=log, start_new_session=True)
         self.process.err = log
         self.process.label = "weston"
         d.started.append(self.process)
         d.wait_for("weston's socket", lambda: os.path.exists(self.socket_path), process=self.process)
-        self.window = d.wait_for("weston's output window", self._output_window, process=self.process)
-        info = d.window_info(self.window)
-        self.output = (info["x"], info["y"], info["width"], info["height"])
+        windows = d.wait_for(f"weston's {outputs} output window(s)", lambda: self._output_windows(outputs),
+                             process=self.process)
+        self.outputs = []
+        for index, (name, window) in enumerate(sorted(windows)):
+            if index > 0:
+                d.xdotool("windowmove", "--sync", str(window), str(index * (OUTPUT_W + 50)), "0")
+            info = d.window_info(window)
+            self.outputs.append((info["x"], info["y"], info["width"], info["height"]))
+        self.window = sorted(windows)[0][1]
+        self.output = self.outputs[0]
 
-    def _output_window(self):
-        for window, name, width, height, _, _ in self.d.top_level_windows():
-            if name and name.startswith("Weston Compositor") and (width, height) == (OUTPUT_W, OUTPUT_H):
-                if self.d.window_info(window)["map"] == "IsViewable":
-                    return window
-        return None
+    def _output_windows(self, outputs):
+        """(name, id) of weston's output windows, once all are viewable."""
+        found = [(name, window) for window, name, width, height, _, _ in self.d.top_level_windows()
+                 if name and name.startswith("Weston Compositor") and (width, height) == (OUTPUT_W, OUTPUT_H)
+                 and self.d.window_info(window)["map"] == "IsViewable"]
+        return found if len(found) == outputs else None
 
     def client_env(self, **changes):
         """The program's environment: no X display, only the compositor."""
@@ -145,9 +154,9 @@ def showing_saver(d, weston, args):
     return process
 
 
-def with_weston(case):
+def with_weston(case, outputs=1):
     def wrapped(d, args):
-        weston = Weston(d)
+        weston = Weston(d, outputs)
         try:
             case(d, weston, args)
         finally:
@@ -214,7 +223,7 @@ def case_second_start(d, weston, args):
 def case_other_runtime(d, weston, args):
     """While a saver shows on weston, a start whose WAYLAND_DISPLAY names the
     same socket in another runtime folder, where no compositor listens, says
-    there is no display and ends with 0: it does not take the running saver
+    there is no Wayland compositor there and ends with 0: it does not take the running saver
     for its own."""
     first = showing_saver(d, weston, args)
     other = private_folder("quorvalin-e2e-xdg-other-")
@@ -227,13 +236,64 @@ def case_other_runtime(d, weston, args):
         for label, env in rows:
             second = d.start(env=env)
             reason = refused(d, second)
-            if "no display" not in reason:
-                raise Failure(f"{label}: said {reason!r}, expected that there is no display")
+            if not reason.startswith("quorvalin: no Wayland compositor at "):
+                raise Failure(f"{label}: said {reason!r}, expected that there is no Wayland compositor there")
             d.expect_running(first, f"a start by {label}")
     finally:
         shutil.rmtree(other, ignore_errors=True)
     weston.key("a")
     d.finish(first)
+
+
+def case_two_outputs(d, args):
+    """On a compositor with two outputs the discs show on the first and the
+    second is covered black (its desktop and panel hidden); a key ends the
+    saver with 0, and both outputs show the desktop again."""
+    weston = Weston(d, outputs=2)
+    try:
+        second = weston.outputs[1]
+        d.wait_for(f"weston's desktop on the second output {second}",
+                   lambda: not d.screenshot().region_is_black(*second), process=weston.process)
+        process = showing_saver(d, weston, args)
+        d.wait_for(f"the second output {second} covered black", lambda: d.screenshot().region_is_black(*second),
+                   process=process)
+        if not discs_shown(d, weston, sheet_colours(args.sheet)):
+            raise Failure("the first output lost the discs when the second was covered")
+        weston.key("a")
+        d.finish(process)
+        d.wait_for(f"the desktop again on the second output {second}",
+                   lambda: not d.screenshot().region_is_black(*second))
+    finally:
+        weston.close()
+
+
+case_two_outputs.desktop_size = (2 * OUTPUT_W + 100, OUTPUT_H + 100)
+
+
+def case_no_seat(d, args):
+    """A compositor without a seat (weston's headless back end: no keyboard,
+    no pointer) cannot end a saver: the program says so on one line and ends
+    with 0 at once, where SDL's start-up on it would crash."""
+    if shutil.which("weston") is None:
+        raise Skip("weston is not installed (scripts/install-deps)")
+    runtime = private_folder("quorvalin-e2e-xdg-")
+    try:
+        socket_path = os.path.join(runtime, SOCKET)
+        log = open(os.path.join(d.log.name, "weston.log"), "w+b")
+        weston = subprocess.Popen(["weston", "--backend=headless-backend.so", f"--socket={SOCKET}", "--no-config",
+                                   "--idle-time=0"], env=dict(d.env, XDG_RUNTIME_DIR=runtime),
+                                  stdin=subprocess.DEVNULL, stdout=log, stderr=log, start_new_session=True)
+        weston.err, weston.label = log, "weston (headless)"
+        d.started.append(weston)
+        d.wait_for("weston's socket", lambda: os.path.exists(socket_path), process=weston)
+        env = {k: v for k, v in d.env.items() if k != "DISPLAY"}
+        env.update(XDG_RUNTIME_DIR=runtime, WAYLAND_DISPLAY=SOCKET, LSAN_OPTIONS=env.get("LSAN_OPTIONS", ""))
+        reason = refused(d, d.start(env=env))
+        expected = f"quorvalin: the Wayland compositor at {socket_path} has no seat"
+        if not reason.startswith(expected):
+            raise Failure(f"said {reason!r}, expected it to begin {expected!r}")
+    finally:
+        shutil.rmtree(runtime, ignore_errors=True)
 
 
 @with_weston

@@ -5,6 +5,7 @@
 #include "host/frame_pacing.h"
 #include "host/pixel_format.h"
 #include "host/frame_scaling.h"
+#include "host/sdl/sdl_covers.h"
 #include "host/sdl/sdl_events.h"
 #include "host/sdl/sdl_message_box.h"
 #include "host/sdl/sdl_x11.h"
@@ -93,6 +94,7 @@ class SdlHost final : public Host {
     bool createdFullscreen = false;
     bool painted = false;
     COLORREF background = 0;
+    std::vector<SDL_Window*> covers;  // black, on the other displays
   };
   struct Exclusive {
     std::uint32_t window = 0;
@@ -117,6 +119,7 @@ class SdlHost final : public Host {
   Video video_ = Video::NotStarted;
   std::map<std::uint32_t, Window> windows_;
   sdl::SdlEventTranslator translator_;
+  sdl::CoverOwners coverOwners_;
   std::deque<InputEvent> pending_;
   desktop::WindowDirectory directory_;
   std::uint32_t lastOpened_ = 0;
@@ -132,7 +135,10 @@ class SdlHost final : public Host {
 };
 
 SdlHost::~SdlHost() {
-  for (auto& [id, window] : windows_) SDL_DestroyWindow(window.sdl);
+  for (auto& [id, window] : windows_) {
+    sdl::CloseCovers(window.covers);
+    SDL_DestroyWindow(window.sdl);
+  }
   windows_.clear();
   desktop::ReleaseCloseSignals();
   if (video_ == Video::Ready) SDL_Quit();
@@ -225,7 +231,11 @@ std::uint32_t SdlHost::OpenWindow(const HostWindowRequest& request) {
   }
   sdl::SetX11WindowClass(created, request.className);
   if (x11_.display == nullptr) sdl::X11ConnectionOf(created, x11_);
-  windows_[id] = Window{created, coversDesktop, false, 0};
+  windows_[id] = Window{created, coversDesktop, false, 0, {}};
+  if (coversDesktop) {
+    windows_[id].covers = sdl::OpenCovers(created, request.title);
+    coverOwners_.Add(id, windows_[id].covers);
+  }
   translator_.AddWindow(id);
   lastOpened_ = id;
   return id;
@@ -236,6 +246,8 @@ void SdlHost::CloseWindow(std::uint32_t window) {
   if (found == nullptr) return;
   if (exclusive_.window == window) LeaveExclusiveMode();
   translator_.RemoveWindow(window);
+  coverOwners_.Remove(window);
+  sdl::CloseCovers(found->covers);
   SDL_DestroyWindow(found->sdl);
   windows_.erase(window);
 }
@@ -254,10 +266,14 @@ void SdlHost::AnnounceWindowClass(const char* className) {
 void SdlHost::ShowWindow(std::uint32_t window, bool visible) {
   Window* found = Find(window);
   if (found == nullptr || window == suppressed_) return;
+  // The covers first, so the saver's own window is the last one shown and
+  // the one a compositor gives the keyboard.
   if (visible) {
+    sdl::ShowCovers(found->covers, true);
     SDL_ShowWindow(found->sdl);
   } else {
     SDL_HideWindow(found->sdl);
+    sdl::ShowCovers(found->covers, false);
   }
 }
 
@@ -281,7 +297,9 @@ void SdlHost::SetCursorVisible(bool visible) {
   SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
 }
 
-void SdlHost::Handle(const SDL_Event& event) {
+void SdlHost::Handle(const SDL_Event& original) {
+  SDL_Event event = original;
+  if (!sdl::ToOwner(event, coverOwners_)) return;
   if (event.type == SDL_WINDOWEVENT &&
       (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)) {
     OnExposedOrResized(event.window);

@@ -71,6 +71,8 @@ void X11EventTranslator::RemoveWindow(std::uint32_t id) {
   }
 }
 
+void X11EventTranslator::RemoveXid(Window xid) { xids_.erase(xid); }
+
 void X11EventTranslator::MoveOrigin(std::uint32_t id, int originX, int originY) {
   auto found = windows_.find(id);
   if (found == windows_.end()) return;

@@ -30,6 +30,7 @@ class X11EventTranslator {
   // longer) registered are dropped.
   void AddWindow(std::uint32_t id, Window xid, int originX, int originY);
   void RemoveWindow(std::uint32_t id);  // every X window of that host window
+  void RemoveXid(Window xid);           // one of them (a cover no longer needed)
   // The host window's origin moved (it was reconfigured).
   void MoveOrigin(std::uint32_t id, int originX, int originY);
 

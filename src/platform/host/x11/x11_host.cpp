@@ -5,9 +5,12 @@
 #include "host/window_directory.h"
 #include "host/x11/x11_checked_requests.h"
 #include "host/x11/x11_events.h"
+#include "host/x11/x11_grabs.h"
 #include "host/x11/x11_message_box.h"
 #include "host/x11/x11_monitors.h"
 #include "host/x11/x11_presenter.h"
+#include "host/x11/x11_screen_changes.h"
+#include "host/x11/x11_server_saver.h"
 #include "host/x11/x11_window_setup.h"
 
 #include <X11/XKBlib.h>
@@ -21,6 +24,7 @@
 #include <deque>
 #include <map>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -30,6 +34,8 @@ namespace {
 // How long one wait for input sleeps at most before looking again. Only a
 // safety net: every source of input wakes the wait itself.
 constexpr int kWaitSafetyNetMs = 250;
+// How often a grab another client holds is tried again.
+constexpr int kGrabRetryMs = 20;
 // Events read in one go before the program gets its turn again.
 constexpr int kEventsPerGather = 256;
 
@@ -84,8 +90,9 @@ std::string Printable(const char* text) {
 
 class X11Host final : public Host {
  public:
-  X11Host(const char* displayName, desktop::DrawTarget target, Display* connection)
+  X11Host(const char* displayName, desktop::DrawTarget target, Display* connection, std::string noDisplay)
       : displayName_(displayName != nullptr ? displayName : ""),
+        noDisplay_(std::move(noDisplay)),
         target_(target),
         display_(connection),
         translator_([this](unsigned keycode) -> unsigned long {
@@ -140,11 +147,14 @@ class X11Host final : public Host {
     Window xid = 0;
     std::vector<Window> covers;  // black windows on the other monitors
     bool embedded = false;       // a child of a window of another program
+    bool covering = false;       // over the desktop, no window manager's (x11_grabs.h)
     Window parent = 0;           // that window
     bool mapped = false;
     bool wantsFocus = false;
     bool suppressed = false;  // another process took the class: never shown
     Size followSize;          // the parent's last new size, not followed yet
+    std::string title;        // what its covers are made with
+    std::string className;
   };
 
   bool EnsureDisplay();
@@ -160,8 +170,12 @@ class X11Host final : public Host {
   void PushDesktopClose();
   void ActOnSizes();
   void TakeFocus(HostWindow& window);
+  void FollowMonitors();
+  void MakeCovers(HostWindow& window, std::uint32_t id, const Monitor& place);
+  Cursor GrabCursor() const { return cursorHidden_ ? setup_.hiddenCursor : None; }
 
   std::string displayName_;
+  std::string noDisplay_;
   desktop::DrawTarget target_;
   Display* display_ = nullptr;
   bool ready_ = false;  // display_ open and set up
@@ -178,6 +192,9 @@ class X11Host final : public Host {
   int frameWidth_ = 0;
   int frameHeight_ = 0;
   std::unique_ptr<X11Presenter> presenter_;
+  std::unique_ptr<InputGrab> grab_;
+  std::unique_ptr<ServerSaverStandIn> serverSaver_;
+  std::unique_ptr<ScreenChanges> screenChanges_;
   Size presentedSize_;       // the exclusive window's last new size, not acted on yet
   bool repaintDue_ = false;  // it was exposed since the last repaint
   bool cursorHidden_ = false;
@@ -188,6 +205,8 @@ class X11Host final : public Host {
 
 X11Host::~X11Host() {
   presenter_.reset();
+  if (grab_) grab_->Release();
+  if (serverSaver_) serverSaver_->End();
   if (display_ != nullptr) {
     for (auto& [id, window] : windows_) {
       for (Window cover : window.covers) XDestroyWindow(display_, cover);
@@ -202,6 +221,11 @@ bool X11Host::EnsureDisplay() {
   if (ready_) return true;
   if (displayFailed_) return false;
   EndOnConnectionLoss();
+  if (display_ == nullptr && !noDisplay_.empty()) {
+    std::fprintf(stderr, "quorvalin: %s\n", noDisplay_.c_str());
+    displayFailed_ = true;
+    return false;
+  }
   if (display_ == nullptr) display_ = XOpenDisplay(displayName_.empty() ? nullptr : displayName_.c_str());
   if (display_ == nullptr) {
     const char* name = displayName_.empty() ? std::getenv("DISPLAY") : displayName_.c_str();
@@ -218,6 +242,9 @@ bool X11Host::EnsureDisplay() {
   setup_ = WindowSetup::For(display_);
   translator_.SetDeleteAtoms(setup_.atoms.wmProtocols, setup_.atoms.wmDeleteWindow);
   monitors_ = MonitorsOf(display_);
+  grab_ = std::make_unique<InputGrab>(display_);
+  serverSaver_ = std::make_unique<ServerSaverStandIn>(display_);
+  screenChanges_ = std::make_unique<ScreenChanges>(display_);
   ready_ = true;
   return true;
 }
@@ -287,18 +314,11 @@ std::uint32_t X11Host::OpenWindow(const HostWindowRequest& request) {
     Monitor place{request.x, request.y, std::max(request.width, 1), std::max(request.height, 1)};
     if (coversDesktop) place = monitors_.front();
     window.xid = setup_.CreateTopLevel(place, request, coversDesktop, true);
+    window.covering = coversDesktop;
+    window.title = request.title;
+    window.className = request.className;
     translator_.AddWindow(id, window.xid, place.x, place.y);
-    if (coversDesktop) {
-      for (std::size_t i = 1; i < monitors_.size(); ++i) {
-        for (const Monitor& part : OutsideOf(monitors_[i], place)) {
-          const Window cover = setup_.CreateTopLevel(part, request, part.width == monitors_[i].width &&
-                                                                        part.height == monitors_[i].height,
-                                                     false);
-          window.covers.push_back(cover);
-          translator_.AddWindow(id, cover, place.x, place.y);
-        }
-      }
-    }
+    if (coversDesktop) MakeCovers(window, id, place);
   }
   if (creation.Failed(kCreateWindowRequest)) EndBecause("the X server would not make the saver's window");
   windows_[id] = window;
@@ -306,6 +326,52 @@ std::uint32_t X11Host::OpenWindow(const HostWindowRequest& request) {
   if (cursorHidden_) SetCursorVisible(false);
   XFlush(display_);
   return id;
+}
+
+// Black covers of the other monitors, as much of each as the window at
+// place leaves (x11_monitors.h's OutsideOf), each a cover no window manager
+// touches whatever its size; not yet shown.
+void X11Host::MakeCovers(HostWindow& window, std::uint32_t id, const Monitor& place) {
+  HostWindowRequest request;
+  request.title = window.title.c_str();
+  request.className = window.className.c_str();
+  for (std::size_t i = 1; i < monitors_.size(); ++i) {
+    for (const Monitor& part : OutsideOf(monitors_[i], place)) {
+      const Window cover = setup_.CreateTopLevel(part, request, true, false);
+      window.covers.push_back(cover);
+      translator_.AddWindow(id, cover, place.x, place.y);
+    }
+  }
+}
+
+// The screen changed: the window goes over the primary monitor as it is
+// now and the covers are made again for the monitors there are now. The
+// picture is fitted again when the window's new size comes back
+// (ConfigureNotify).
+void X11Host::FollowMonitors() {
+  const std::vector<Monitor> now = MonitorsOf(display_);
+  const auto same = [](const Monitor& a, const Monitor& b) {
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+  };
+  if (std::equal(now.begin(), now.end(), monitors_.begin(), monitors_.end(), same)) return;
+  monitors_ = now;
+  for (auto& [id, window] : windows_) {
+    if (!window.covering) continue;
+    const Monitor& primary = monitors_.front();
+    XMoveResizeWindow(display_, window.xid, primary.x, primary.y, static_cast<unsigned>(primary.width),
+                      static_cast<unsigned>(primary.height));
+    for (Window cover : window.covers) {
+      translator_.RemoveXid(cover);
+      XDestroyWindow(display_, cover);
+    }
+    window.covers.clear();
+    MakeCovers(window, id, primary);
+    for (Window cover : window.covers) {
+      if (cursorHidden_) setup_.ShowCursor(cover, false);
+      if (window.mapped) XMapRaised(display_, cover);
+    }
+  }
+  XFlush(display_);
 }
 
 void X11Host::AnnounceWindowClass(const char* className) {
@@ -326,6 +392,10 @@ void X11Host::CloseWindow(std::uint32_t window) {
   HostWindow* found = Find(window);
   if (found == nullptr) return;
   if (exclusive_ == window) LeaveExclusiveMode();
+  if (found->covering) {
+    grab_->Release();
+    serverSaver_->End();
+  }
   translator_.RemoveWindow(window);
   for (Window cover : found->covers) XDestroyWindow(display_, cover);
   XDestroyWindow(display_, found->xid);
@@ -340,7 +410,12 @@ void X11Host::ShowWindow(std::uint32_t window, bool visible) {
     for (Window cover : found->covers) XMapRaised(display_, cover);
     XMapRaised(display_, found->xid);
     found->mapped = true;
+    if (found->covering) serverSaver_->Begin();
   } else {
+    if (found->covering) {
+      grab_->Release();
+      serverSaver_->End();
+    }
     XUnmapWindow(display_, found->xid);
     for (Window cover : found->covers) XUnmapWindow(display_, cover);
     found->mapped = false;
@@ -362,7 +437,7 @@ void X11Host::FocusWindow(std::uint32_t window) {
   if (found == nullptr || found->embedded || found->suppressed) return;
   XRaiseWindow(display_, found->xid);
   found->wantsFocus = true;
-  if (setup_.windowManager) setup_.RequestActivation(found->xid);
+  if (setup_.windowManager && !found->covering) setup_.RequestActivation(found->xid);
   TakeFocus(*found);
   XFlush(display_);
 }
@@ -372,7 +447,11 @@ void X11Host::FocusWindow(std::uint32_t window) {
 void X11Host::TakeFocus(HostWindow& window) {
   XWindowAttributes attributes{};
   if (XGetWindowAttributes(display_, window.xid, &attributes) && attributes.map_state == IsViewable) {
-    XSetInputFocus(display_, window.xid, RevertToParent, CurrentTime);
+    if (window.covering) {
+      grab_->Take(window.xid, GrabCursor(), desktop::MonotonicNowNs());
+    } else {
+      XSetInputFocus(display_, window.xid, RevertToParent, CurrentTime);
+    }
     window.wantsFocus = false;
   }
 }
@@ -384,11 +463,13 @@ void X11Host::SetCursorVisible(bool visible) {
     setup_.ShowCursor(window.xid, visible);
     for (Window cover : window.covers) setup_.ShowCursor(cover, visible);
   }
+  grab_->SetCursor(GrabCursor());
   XFlush(display_);
 }
 
 void X11Host::Handle(XEvent& event) {
   const Window xid = event.xany.window;
+  if (screenChanges_->Tells(event)) FollowMonitors();
   switch (event.type) {
     case ConfigureNotify: {
       // Sizes are only noted here: a burst of them (a window dragged, or
@@ -423,6 +504,14 @@ void X11Host::Handle(XEvent& event) {
       if (window != nullptr) window->mapped = false;
       break;
     }
+    case VisibilityNotify:
+      // Something was put above a cover of the desktop (a window manager
+      // raising its own windows, a pop-up): the cover goes on top again.
+      if (event.xvisibility.state != VisibilityUnobscured && Ours(xid)) {
+        XRaiseWindow(display_, xid);
+        serverSaver_->CoverHidden();
+      }
+      return;
     case DestroyNotify:
       for (auto& [id, window] : windows_) {
         if (window.embedded && (window.parent == event.xdestroywindow.window || window.xid == xid)) {
@@ -461,6 +550,7 @@ void X11Host::Handle(XEvent& event) {
 void X11Host::Gather() {
   if (desktop::TakeCloseSignal()) PushDesktopClose();
   if (!ready_) return;
+  grab_->Retry(desktop::MonotonicNowNs());
   // A close signal is looked at between events, and the events read at once
   // are bounded, so that neither a close nor input waits behind a flood.
   for (int read = 0; read < kEventsPerGather && XPending(display_) > 0; ++read) {
@@ -518,7 +608,7 @@ void X11Host::WaitForInput() {
       if (XEventsQueued(display_, QueuedAfterFlush) > 0) continue;
       sources[count++] = {ConnectionNumber(display_), POLLIN, 0};
     }
-    poll(sources, count, kWaitSafetyNetMs);
+    poll(sources, count, ready_ && grab_->Pending() ? kGrabRetryMs : kWaitSafetyNetMs);
   }
 }
 
@@ -540,6 +630,10 @@ int X11Host::ShowMessageBox(std::uint32_t owner, const char* text, const char* c
       }))
     return 0;
   const std::size_t before = pending_.size();
+  // Over a cover of the desktop the box is unmanaged too (see
+  // x11_message_box_window.h) and takes the keyboard and pointer for as
+  // long as it shows.
+  if (ownerWindow != nullptr && ownerWindow->covering) grab_->Suspend();
   const int answer = x11::ShowMessageBox(display_, request, desktop::CloseSignalFd());
   if (ownerWindow != nullptr) FocusWindow(owner);
   Gather();
@@ -587,6 +681,7 @@ void X11Host::Present(const std::uint8_t* indices, int width, int height, int pi
   if (!presenter_ || indices == nullptr || palette == nullptr) return;
   if (width != frameWidth_ || height != frameHeight_ || pitch < width) return;
   if (!presenter_->Present(indices, pitch, palette)) EndBecause("the X server refuses the saver's picture");
+  serverSaver_->Tick(desktop::MonotonicNowNs());
 }
 
 void X11Host::WaitForRefresh() {
@@ -606,8 +701,9 @@ bool X11Host::DisplayAvailable() {
 
 void EndOnConnectionLoss() { XSetIOErrorHandler(ConnectionLost); }
 
-std::unique_ptr<Host> CreateX11Host(const char* displayName, desktop::DrawTarget target, Display* connection) {
-  return std::make_unique<X11Host>(displayName, target, connection);
+std::unique_ptr<Host> CreateX11Host(const char* displayName, desktop::DrawTarget target, Display* connection,
+                                    std::string noDisplay) {
+  return std::make_unique<X11Host>(displayName, target, connection, std::move(noDisplay));
 }
 
 }  // namespace platform::x11

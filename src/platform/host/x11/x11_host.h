@@ -1,9 +1,13 @@
-// The host on an X display, over plain Xlib: the saver's window full screen
-// (above the panels under a window manager, which it does not wait for),
-// black covers on every other monitor, input from all of them, the frame
-// scaled by the server (x11_presenter.h), message boxes of our own
-// (x11_message_box.h), and the window directory in the user's private
-// folder (window_directory.h).
+// The host on an X display, over plain Xlib: a window over the desktop is
+// one no window manager handles, over the primary monitor and above every
+// other window, with black covers on every other monitor (following RandR's
+// changes of the screen, x11_screen_changes.h), keyboard and pointer
+// grabbed while it shows and the focus given back afterwards
+// (x11_grabs.h), the server's own screen saver kept from covering it
+// (x11_server_saver.h); input from all of them, the frame scaled by the
+// server (x11_presenter.h), message boxes of our own (x11_message_box.h),
+// and the window directory in the user's private folder
+// (window_directory.h). Other windows are ordinary managed ones.
 //
 // Given a window of another program to draw in (draw_target.h), a window
 // covering the desktop becomes a child of that window that follows its
@@ -53,8 +57,10 @@ void EndOnConnectionLoss();
 
 // displayName: the X display to use ("" or null: $DISPLAY); connection: a
 // connection to it already open, which the host takes over, or null for the
-// host to open its own when it first needs one.
+// host to open its own when it first needs one;
+// noDisplay: without a connection, why there is no display, said instead
+// of opening one (the start-up found none).
 std::unique_ptr<Host> CreateX11Host(const char* displayName, desktop::DrawTarget target,
-                                    Display* connection = nullptr);
+                                    Display* connection = nullptr, std::string noDisplay = "");
 
 }  // namespace platform::x11

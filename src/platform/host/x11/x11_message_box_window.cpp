@@ -16,10 +16,11 @@ void SetText(Display* display, Window box, const char* property, const char* typ
 
 // The owner's rectangle on its root window; false when the owner is no
 // window (any more).
-bool OwnerArea(Display* display, Window owner, int& x, int& y, int& width, int& height) {
+bool OwnerArea(Display* display, Window owner, int& x, int& y, int& width, int& height, bool& unmanaged) {
   if (owner == 0) return false;
   XWindowAttributes attributes{};
   if (!XGetWindowAttributes(display, owner, &attributes)) return false;
+  unmanaged = attributes.override_redirect;
   Window child = 0;
   if (!XTranslateCoordinates(display, owner, attributes.root, 0, 0, &x, &y, &child)) return false;
   width = attributes.width;
@@ -34,7 +35,8 @@ Window CreateMessageBoxWindow(Display* display, int screen, const MessageBoxRequ
   const int screenWidth = DisplayWidth(display, screen);
   const int screenHeight = DisplayHeight(display, screen);
   int areaX = 0, areaY = 0, areaWidth = screenWidth, areaHeight = screenHeight;
-  if (!OwnerArea(display, request.owner, areaX, areaY, areaWidth, areaHeight)) {
+  bool unmanaged = false;
+  if (!OwnerArea(display, request.owner, areaX, areaY, areaWidth, areaHeight, unmanaged)) {
     areaX = areaY = 0;
     areaWidth = screenWidth;
     areaHeight = screenHeight;
@@ -48,9 +50,13 @@ Window CreateMessageBoxWindow(Display* display, int screen, const MessageBoxRequ
   attributes.border_pixel = look.border;
   attributes.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
                           StructureNotifyMask | FocusChangeMask;
+  // An owner no window manager handles lies above every managed window: a
+  // box the window manager stacked would show beneath it.
+  attributes.override_redirect = unmanaged ? True : False;
   const Window box = XCreateWindow(display, RootWindow(display, screen), x, y, static_cast<unsigned>(layout.width),
                                    static_cast<unsigned>(layout.height), 1, CopyFromParent, InputOutput,
-                                   CopyFromParent, CWBackPixel | CWBorderPixel | CWEventMask, &attributes);
+                                   CopyFromParent, CWBackPixel | CWBorderPixel | CWEventMask | CWOverrideRedirect,
+                                   &attributes);
   if (box == 0) return 0;
 
   // The caption's bytes as they are, under both names: tools that read

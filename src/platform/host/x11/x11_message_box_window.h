@@ -16,7 +16,8 @@ struct MessageBoxLook {
 
 // Creates (unmapped) the box's window, centred on the owner or else on the
 // screen, titled with the caption (WM_NAME, _NET_WM_NAME), a dialog of a
-// fixed size that speaks WM_DELETE_WINDOW and is transient for the owner.
+// fixed size that speaks WM_DELETE_WINDOW and is transient for the owner;
+// over an owner no window manager handles (override-redirect) it is one too.
 // 0 when the server would not make it.
 Window CreateMessageBoxWindow(Display* display, int screen, const MessageBoxRequest& request,
                               const MessageBoxLayout& layout, const MessageBoxLook& look, Atom wmDeleteWindow);

@@ -15,13 +15,12 @@ WindowSetup WindowSetup::For(Display* display) {
   WindowSetup setup;
   setup.display = display;
   Atoms& a = setup.atoms;
-  const char* names[] = {"WM_PROTOCOLS",           "WM_DELETE_WINDOW",           "_NET_WM_NAME",
-                         "UTF8_STRING",            "_NET_WM_STATE",              "_NET_WM_STATE_FULLSCREEN",
-                         "_NET_WM_STATE_ABOVE",    "_NET_WM_PID",                "_NET_ACTIVE_WINDOW",
+  const char* names[] = {"WM_PROTOCOLS", "WM_DELETE_WINDOW",   "_NET_WM_NAME",
+                         "UTF8_STRING",  "_NET_WM_PID",        "_NET_ACTIVE_WINDOW",
                          "_NET_WM_BYPASS_COMPOSITOR", "_MOTIF_WM_HINTS"};
   Atom atoms[std::size(names)] = {};
   XInternAtoms(display, const_cast<char**>(names), static_cast<int>(std::size(names)), False, atoms);
-  a = {atoms[0], atoms[1], atoms[2], atoms[3], atoms[4], atoms[5], atoms[6], atoms[7], atoms[8], atoms[9], atoms[10]};
+  a = {atoms[0], atoms[1], atoms[2], atoms[3], atoms[4], atoms[5], atoms[6], atoms[7]};
 
   const Window root = DefaultRootWindow(display);
   setup.windowManager = WindowManagerRuns(display, root);
@@ -55,21 +54,33 @@ void WindowSetup::Describe(Window window, const HostWindowRequest& request, bool
                   reinterpret_cast<const unsigned char*>(&pid), 1);
 }
 
-Window WindowSetup::CreateTopLevel(const Monitor& place, const HostWindowRequest& request, bool fullscreen,
+Window WindowSetup::CreateTopLevel(const Monitor& place, const HostWindowRequest& request, bool covering,
                                    bool takesInput) {
   const int screen = DefaultScreen(display);
   XSetWindowAttributes attributes{};
   attributes.background_pixel = BlackPixel(display, screen);
   attributes.border_pixel = BlackPixel(display, screen);
   attributes.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                          ExposureMask | StructureNotifyMask | (takesInput ? FocusChangeMask : 0);
+                          ExposureMask | StructureNotifyMask | (takesInput ? FocusChangeMask : 0) |
+                          (covering ? VisibilityChangeMask : 0);
+  // A cover of the desktop is no window manager's to place, stack, decorate
+  // or refuse: it stays where it is put, above every managed window, and
+  // no other window's state changes for it.
+  attributes.override_redirect = covering ? True : False;
   const Window window =
       XCreateWindow(display, DefaultRootWindow(display), place.x, place.y, static_cast<unsigned>(place.width),
                     static_cast<unsigned>(place.height), 0, CopyFromParent, InputOutput, CopyFromParent,
-                    CWBackPixel | CWBorderPixel | CWEventMask, &attributes);
+                    CWBackPixel | CWBorderPixel | CWEventMask | CWOverrideRedirect, &attributes);
   // The covers are no saver windows: tools that look for the saver's class
   // find the one window that shows the picture.
   Describe(window, request, takesInput, !takesInput);
+  if (covering) {
+    // A compositor shows it as it is, without redirecting it through itself.
+    const long bypass = 1;
+    XChangeProperty(display, window, atoms.netWmBypassCompositor, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&bypass), 1);
+    return window;
+  }
   XSizeHints size{};
   size.flags = USPosition | USSize | PPosition | PSize;
   size.x = place.x;
@@ -81,16 +92,6 @@ Window WindowSetup::CreateTopLevel(const Monitor& place, const HostWindowRequest
   const long motif[5] = {2 /* decorations given */, 0, 0 /* none */, 0, 0};
   XChangeProperty(display, window, atoms.motifWmHints, atoms.motifWmHints, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(motif), 5);
-  if (fullscreen) {
-    // Read by the window manager when the window is first shown, so there is
-    // nothing to wait for.
-    const Atom state[] = {atoms.netWmStateFullscreen, atoms.netWmStateAbove};
-    XChangeProperty(display, window, atoms.netWmState, XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(state), 2);
-    const long bypass = 1;
-    XChangeProperty(display, window, atoms.netWmBypassCompositor, XA_CARDINAL, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(&bypass), 1);
-  }
   return window;
 }
 

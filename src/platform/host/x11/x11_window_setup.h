@@ -1,6 +1,6 @@
 // Making the host's X windows with what window managers and desktop tools
-// read from them: title, class, close protocol, no decorations, full screen
-// above the panels, where the focus may go; and the few window requests the
+// read from them: title, class, close protocol, no decorations, where the
+// focus may go, the covers of the desktop no window manager touches; and the few window requests the
 // host makes besides.
 #pragma once
 
@@ -17,9 +17,6 @@ struct WindowSetup {
     Atom wmDeleteWindow = 0;
     Atom netWmName = 0;
     Atom utf8String = 0;
-    Atom netWmState = 0;
-    Atom netWmStateFullscreen = 0;
-    Atom netWmStateAbove = 0;
     Atom netWmPid = 0;
     Atom netActiveWindow = 0;
     Atom netWmBypassCompositor = 0;
@@ -30,11 +27,12 @@ struct WindowSetup {
   // (WindowManagerRuns).
   static WindowSetup For(Display* display);
 
-  // A top-level window at place. fullscreen: asks a window manager to show
-  // it full screen above everything (without one, its place already is the
-  // monitor); takesInput false: the window manager never gives it the
-  // focus (the covers). Its background is black. Not yet shown.
-  Window CreateTopLevel(const Monitor& place, const HostWindowRequest& request, bool fullscreen, bool takesInput);
+  // A top-level window at place. covering: a window over a monitor (or the
+  // part of one a cover needs) that no window manager handles
+  // (override-redirect), told when anything covers part of it
+  // (VisibilityNotify); else a managed one without decorations. takesInput false: it never asks for the focus (the black
+  // covers of the other monitors). Its background is black. Not yet shown.
+  Window CreateTopLevel(const Monitor& place, const HostWindowRequest& request, bool covering, bool takesInput);
   // A child of parent (another program's window) over the whole of it; 0
   // when parent is no window. It takes no input.
   Window CreateEmbedded(Window parent, const HostWindowRequest& request);

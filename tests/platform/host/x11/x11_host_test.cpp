@@ -12,6 +12,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
 #include <X11/extensions/Xrandr.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -19,6 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -26,6 +28,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace platform::x11 {
@@ -530,7 +533,9 @@ TEST_F(X11HostTest, TheLastFrameIsShownAgainAfterASeriesOfExposures) {
     EXPECT_TRUE(PollUntil(host, [&] { return (seen = ScreenPixel(x, y)) == kOne; }))
         << "the window shows " << std::hex << seen << " where the frame was";
   }
-  EXPECT_EQ(ScreenPixel(250, 250), 0x808080u) << "the smaller window stays";
+  // A cover of the desktop lies above everything: it goes back over the
+  // smaller window too, and the frame shows there as well.
+  EXPECT_TRUE(PollUntil(host, [&] { return ScreenPixel(250, 250) == kOne; })) << "the smaller window stays above";
 }
 
 TEST_F(X11HostTest, AGivenWindowResizedInOneDirectionIsFollowedAndFilledAgain) {
@@ -768,6 +773,156 @@ TEST_F(X11HostTest, WhenTheServerEndsTheProgramEndsAtOnceWithZero) {
   }
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// Whether another client can grab the keyboard or the pointer now (it lets
+// go of a grab it gets at once).
+bool ObserverCanGrab(Display* observer, Window on, bool keyboard) {
+  const int result = keyboard ? XGrabKeyboard(observer, on, False, GrabModeAsync, GrabModeAsync, CurrentTime)
+                              : XGrabPointer(observer, on, False, ButtonPressMask, GrabModeAsync, GrabModeAsync,
+                                             None, None, CurrentTime);
+  if (result == GrabSuccess) {
+    if (keyboard) XUngrabKeyboard(observer, CurrentTime);
+    else XUngrabPointer(observer, CurrentTime);
+  }
+  XSync(observer, False);
+  return result == GrabSuccess;
+}
+
+Window FocusOf(Display* observer) {
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(observer, &focus, &revert);
+  return focus;
+}
+
+TEST_F(X11HostTest, TheCoverHoldsKeyboardAndPointerNoWindowManagerTouchesItAndGivesTheFocusBack) {
+  Start();
+  const Window app = XCreateSimpleWindow(observer_, DefaultRootWindow(observer_), 0, 0, 300, 200, 0, 0, 0);
+  XMapWindow(observer_, app);
+  XSync(observer_, False);
+  XSetInputFocus(observer_, app, RevertToParent, CurrentTime);
+  XSync(observer_, False);
+  Host& host = NewHost();
+  const std::uint32_t window = OpenDesktopWindow(host);
+  host.ShowWindow(window, true);
+  host.FocusWindow(window);
+  const auto top = Children(DefaultRootWindow(observer_));
+  const auto saver = std::find_if(top.begin(), top.end(), [](const Seen& seen) { return seen.wmClass == kClass; });
+  ASSERT_NE(saver, top.end());
+  XWindowAttributes attributes{};
+  ASSERT_TRUE(XGetWindowAttributes(observer_, saver->id, &attributes));
+  EXPECT_TRUE(attributes.override_redirect) << "a window manager would place, stack and focus it by its own rules";
+  EXPECT_TRUE(PollUntil(host, [&] {
+    return FocusOf(observer_) == saver->id && !ObserverCanGrab(observer_, app, true) &&
+           !ObserverCanGrab(observer_, app, false);
+  })) << "focused, with keyboard and pointer grabbed";
+
+  host.CloseWindow(window);
+  EXPECT_TRUE(PollUntil(host, [&] {
+    return FocusOf(observer_) == app && ObserverCanGrab(observer_, app, true) &&
+           ObserverCanGrab(observer_, app, false);
+  })) << "the focus back where it was, both devices free";
+}
+
+TEST_F(X11HostTest, AGrabAnotherClientHoldsIsTriedAgainUntilItIsFree) {
+  Start();
+  const Window app = XCreateSimpleWindow(observer_, DefaultRootWindow(observer_), 0, 0, 300, 200, 0, 0, 0);
+  XMapWindow(observer_, app);
+  XSync(observer_, False);
+  ASSERT_EQ(XGrabKeyboard(observer_, app, False, GrabModeAsync, GrabModeAsync, CurrentTime), GrabSuccess);
+  XSync(observer_, False);
+  Host& host = NewHost();
+  const std::uint32_t window = OpenDesktopWindow(host);
+  host.ShowWindow(window, true);
+  host.FocusWindow(window);
+  for (int i = 0; i < 5; ++i) {  // a few frames while another client holds it
+    Drain(host);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  XUngrabKeyboard(observer_, CurrentTime);
+  XSync(observer_, False);
+  EXPECT_TRUE(PollUntil(host, [&] { return !ObserverCanGrab(observer_, app, true); }))
+      << "the host grabbed the keyboard once it was free";
+  host.CloseWindow(window);
+}
+
+TEST_F(X11HostTest, AnotherClientTakingTheFocusFromTheCoverIsALossOfActivation) {
+  Start();
+  const Window app = XCreateSimpleWindow(observer_, DefaultRootWindow(observer_), 0, 0, 300, 200, 0, 0, 0);
+  XMapWindow(observer_, app);
+  XSync(observer_, False);
+  Host& host = NewHost();
+  const std::uint32_t window = OpenDesktopWindow(host);
+  host.ShowWindow(window, true);
+  host.FocusWindow(window);
+  ASSERT_TRUE(PollUntil(host, [&] { return !ObserverCanGrab(observer_, app, true); }));
+  polled_.clear();
+  XSetInputFocus(observer_, app, RevertToParent, CurrentTime);
+  XSync(observer_, False);
+  EXPECT_TRUE(PollUntil(host, [&] {
+    return std::any_of(polled_.begin(), polled_.end(),
+                       [&](const InputEvent& e) { return e.kind == Kind::FocusLost && e.window == window; });
+  })) << "the focus went to another client's window while the keyboard was grabbed";
+  host.CloseWindow(window);
+  EXPECT_TRUE(PollUntil(host, [&] { return ObserverCanGrab(observer_, app, true); }));
+  EXPECT_EQ(FocusOf(observer_), app) << "the focus stays where the other client put it";
+}
+
+TEST_F(X11HostTest, InAGivenWindowNothingIsGrabbed) {
+  Start();
+  const Window given = XCreateSimpleWindow(observer_, DefaultRootWindow(observer_), 10, 10, 300, 200, 0, 0, 0);
+  XMapWindow(observer_, given);
+  XSync(observer_, False);
+  Host& host = NewHost({true, given, true});
+  const std::uint32_t window = OpenDesktopWindow(host);
+  host.ShowWindow(window, true);
+  host.FocusWindow(window);
+  ASSERT_TRUE(PollUntil(host, [&] { return Children(given).size() == 1 && Children(given)[0].viewable; }));
+  for (int i = 0; i < 5; ++i) Drain(host);
+  EXPECT_TRUE(ObserverCanGrab(observer_, given, true));
+  EXPECT_TRUE(ObserverCanGrab(observer_, given, false));
+  host.CloseWindow(window);
+}
+
+// Whether the pointer's shape at the moment shows anything (XFixes: the
+// server's current cursor image, wherever it comes from).
+bool PointerShows(Display* observer) {
+  XFixesCursorImage* image = XFixesGetCursorImage(observer);
+  if (image == nullptr) return true;
+  bool shows = false;
+  for (int i = 0; i < image->width * image->height; ++i) shows = shows || (image->pixels[i] >> 24) != 0;
+  XFree(image);
+  return shows;
+}
+
+TEST_F(X11HostTest, ThePointerIsHiddenOverTheSaverAndEveryCoverWhileItShows) {
+  Start({"-screen", "0", "1824x768x24"});
+  int event = 0, error = 0;
+  if (!XFixesQueryExtension(observer_, &event, &error)) GTEST_SKIP() << "no XFIXES to read the pointer's shape";
+  const std::string display = "DISPLAY=" + xvfb_->Name() + " ";
+  if (std::system((display + "xrandr --setmonitor left 1024/270x768/200+0+0 screen >/dev/null 2>&1 && " + display +
+                   "xrandr --setmonitor right 800/210x600/160+1024+0 none >/dev/null 2>&1")
+                      .c_str()) != 0)
+    GTEST_SKIP() << "no xrandr to describe the monitors";
+  const Window root = DefaultRootWindow(observer_);
+  XWarpPointer(observer_, None, root, 0, 0, 0, 0, 500, 400);
+  XSync(observer_, False);
+  ASSERT_TRUE(PointerShows(observer_)) << "the desktop's own pointer shows before the saver";
+  Host& host = NewHost();
+  const std::uint32_t window = OpenDesktopWindow(host);
+  host.SetCursorVisible(false);
+  host.ShowWindow(window, true);
+  host.FocusWindow(window);
+  for (const auto& [x, y] : {std::pair{500, 400}, std::pair{1400, 300}, std::pair{1500, 700}}) {
+    SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+    XWarpPointer(observer_, None, root, 0, 0, 0, 0, x, y);
+    XSync(observer_, False);
+    EXPECT_TRUE(PollUntil(host, [&] { return !PointerShows(observer_); }));
+  }
+  host.SetCursorVisible(true);
+  host.CloseWindow(window);
+  EXPECT_TRUE(PollUntil(host, [&] { return PointerShows(observer_); })) << "back once the saver is gone";
 }
 
 }  // namespace
