@@ -14,6 +14,20 @@ the machine is shared and noisy), one session on a fresh X server:
   - the saver's peak RSS (VmHWM) just before it is ended with SIGTERM.
 Medians over the rounds; the ratios to 640 x 480 are taken within each round.
 
+Against the copy floor, per size and round:
+  - changed pixels per frame: while first_frame watches, the pixels that
+    differ from each screenshot of the root to the next, summed and divided
+    by the frames the watch spans at the refresh the saver paces to
+    (REFRESH_HZ: Xvfb reports none); the runs of changing screenshots are
+    given as frames seen, to show the pace was held;
+  - bench/copy_floor times, right after the session, a memcpy of that many
+    32-bit pixels' bytes;
+  - saver + X per frame (their CPU over the window / REFRESH_HZ) as a
+    multiple of that copy.
+References: XScreenSaver's hacks (REFERENCES) on the root of a fresh Xvfb
+of the same size in the same round, their CPU and the X server's taken
+the same way.
+
 Instructions per presented frame come from callgrind, one pair of sessions
 per size held for two lengths after the first frame:
 (instructions of the long - of the short) / (frames of the long - of the short),
@@ -37,6 +51,9 @@ DEFAULT_SIZES = [(640, 480), (1024, 768), (1920, 1080), (2560, 1440), (3840, 216
 FRAME_CALLER = "PresentVisiblePage"
 FRAME_CALLEE = re.compile(r"::Present\(")
 START_TIMEOUT = 20.0
+REFRESH_HZ = 60
+HACKS = "/usr/libexec/xscreensaver"
+REFERENCES = ["attraction", "fluidballs"]
 CALLGRIND_START_TIMEOUT = 180.0
 
 
@@ -165,10 +182,18 @@ def picture_scale(box, screen):
     return max(width / BASE[0], height / BASE[1])
 
 
-def run_session(build, size, settle, window, watch_ms):
-    program = os.path.join(build, "src", "quorvalin")
+def copy_floor_ns(build, nbytes):
+    """The median time of one memcpy of nbytes (bench/copy_floor)."""
+    if nbytes < 1:
+        return None
+    out = subprocess.run([os.path.join(build, "bench", "copy_floor"), str(int(nbytes))],
+                         check=True, capture_output=True, text=True).stdout
+    return next(iter(json.loads(out).values()))
+
+
+def run_session(build, size, settle, window, watch_ms, command):
     with Xvfb(size) as xvfb:
-        session = Session(build, xvfb, [program, "/s"], watch_ms, START_TIMEOUT)
+        session = Session(build, xvfb, command, watch_ms, START_TIMEOUT)
         try:
             # The settle counts from the first frame; the helper's watch is
             # part of it, the rest is quiet.
@@ -180,8 +205,10 @@ def run_session(build, size, settle, window, watch_ms):
         finally:
             clean = session.end()
         if not clean:
-            raise MeasureError(f"the saver did not end cleanly at {size_name(size)}: {session.errors()}")
+            raise MeasureError(f"{os.path.basename(command[0])} did not end cleanly at {size_name(size)}: "
+                               f"{session.errors()}")
     first = session.first
+    watched_s = first["watched_ms"] / 1000
     return {
         "saver_cpu": 100 * (saver1 - saver0) / (t1 - t0),
         "x_cpu": 100 * (x1 - x0) / (t1 - t0),
@@ -190,7 +217,21 @@ def run_session(build, size, settle, window, watch_ms):
         "poll_max_ms": first["poll_max_ms"],
         "scale": picture_scale(first["box"], first["screen"]),
         "peak_rss_kib": peak,
+        "changed_per_frame": first["changed_pixels"] / (watched_s * REFRESH_HZ) if watched_s > 0 else None,
+        "frames_seen_per_s": first["change_runs"] / watched_s if watched_s > 0 else None,
+        "watch_poll_median_ms": first["watch_poll_median_ms"],
     }
+
+
+def against_copy_floor(build, run):
+    """Adds the memcpy of the frame's changed bytes and saver + X per frame
+    as a multiple of it."""
+    changed = run["changed_per_frame"]
+    copy_ns = copy_floor_ns(build, round(4 * changed)) if changed else None
+    run["copy_us"] = copy_ns / 1000 if copy_ns else None
+    run["frame_us"] = 1e6 * (run["saver_cpu"] + run["x_cpu"]) / 100 / REFRESH_HZ
+    run["copies_per_frame"] = run["frame_us"] / run["copy_us"] if run["copy_us"] else None
+    return run
 
 
 def callgrind_totals(path):
@@ -234,9 +275,8 @@ def callgrind_totals(path):
     return total, frames, frame_cost, sorted(callees)
 
 
-def run_callgrind(build, size, hold, workdir):
+def run_callgrind(build, program, size, hold, workdir):
     out = os.path.join(workdir, f"callgrind.{size_name(size)}.{hold}.out")
-    program = os.path.join(build, "src", "quorvalin")
     command = ["valgrind", "--tool=callgrind", "--dump-instr=no", f"--callgrind-out-file={out}", program, "/s"]
     with Xvfb(size) as xvfb:
         session = Session(build, xvfb, command, 0, CALLGRIND_START_TIMEOUT)
@@ -249,10 +289,10 @@ def run_callgrind(build, size, hold, workdir):
     return callgrind_totals(out)
 
 
-def instructions_per_frame(build, size, holds):
+def instructions_per_frame(build, program, size, holds):
     with tempfile.TemporaryDirectory(prefix="quorvalin-bench-") as workdir:
-        short = run_callgrind(build, size, holds[0], workdir)
-        long = run_callgrind(build, size, holds[1], workdir)
+        short = run_callgrind(build, program, size, holds[0], workdir)
+        long = run_callgrind(build, program, size, holds[1], workdir)
     frames = long[1] - short[1]
     if short[1] == 0 or frames <= 0:
         raise MeasureError(f"callgrind counted no presented frames at {size_name(size)} "
@@ -271,20 +311,32 @@ def median(values):
 
 
 def measure(build, sizes=None, rounds=3, settle=1.0, window=5.0, watch_ms=800, holds=(3.0, 9.0),
-            callgrind=True, log=None):
+            callgrind=True, references=None, program=None, log=None):
     log = log or (lambda *args, **kwargs: print(*args, file=sys.stderr, **kwargs))
     sizes = sizes or DEFAULT_SIZES
+    program = program or os.path.join(build, "src", "quorvalin")
+    references = REFERENCES if references is None else references
+    hacks = {name: os.path.join(HACKS, name) for name in references}
+    missing = [name for name, path in hacks.items() if not os.access(path, os.X_OK)]
+    for name in missing:
+        log(f"  reference {name}: skipped, no {hacks[name]} (xscreensaver-data-extra)", flush=True)
+        del hacks[name]
     samples = {size: [] for size in sizes}
+    reference_samples = {(name, size): [] for name in hacks for size in sizes}
     for r in range(rounds):
         order = sizes[r % len(sizes):] + sizes[:r % len(sizes)]
         for size in order:
             log(f"  round {r + 1}/{rounds}: {size_name(size)}", flush=True)
-            samples[size].append(run_session(build, size, settle, window, watch_ms))
+            run = run_session(build, size, settle, window, watch_ms, [program, "/s"])
+            samples[size].append(against_copy_floor(build, run))
+            for name, path in hacks.items():
+                reference_samples[(name, size)].append(
+                    run_session(build, size, settle, window, watch_ms, [path, "-root"]))
     counts = {}
     if callgrind and shutil.which("valgrind"):
         for size in sizes:
             log(f"  callgrind: {size_name(size)}", flush=True)
-            counts[size] = instructions_per_frame(build, size, holds)
+            counts[size] = instructions_per_frame(build, program, size, holds)
 
     rows = []
     for size in sizes:
@@ -304,6 +356,22 @@ def measure(build, sizes=None, rounds=3, settle=1.0, window=5.0, watch_ms=800, h
             row["saver_ratio"] = ratio(lambda run: run["saver_cpu"])
             row["x_ratio"] = ratio(lambda run: run["x_cpu"])
             row["sum_ratio"] = ratio(lambda run: run["saver_cpu"] + run["x_cpu"])
+        for key in ("changed_per_frame", "frames_seen_per_s", "watch_poll_median_ms", "copy_us", "frame_us",
+                    "copies_per_frame"):
+            row[key] = median(run[key] for run in runs)
+        row["references"] = {}
+        for name in hacks:
+            ref = reference_samples[(name, size)]
+            row["references"][name] = {
+                "sum_cpu": median(run["saver_cpu"] + run["x_cpu"] for run in ref),
+                "program_cpu": median(run["saver_cpu"] for run in ref),
+                "x_cpu": median(run["x_cpu"] for run in ref),
+                # The saver's saver + X over the reference's, round by round.
+                "saver_to_reference": median(
+                    (run["saver_cpu"] + run["x_cpu"]) / (other["saver_cpu"] + other["x_cpu"])
+                    if other["saver_cpu"] + other["x_cpu"] > 0 else None
+                    for run, other in zip(runs, ref)),
+            }
         row.update(counts.get(size, {}))
         rows.append(row)
     return {
@@ -311,6 +379,7 @@ def measure(build, sizes=None, rounds=3, settle=1.0, window=5.0, watch_ms=800, h
         "callgrind_holds_s": list(holds) if counts else None,
         "cpu_tick_s": 1 / os.sysconf("SC_CLK_TCK"),
         "frames_counted_as": f"calls from {FRAME_CALLER} to the host's Present (callgrind call counts)",
+        "refresh_hz": REFRESH_HZ, "references": list(hacks), "program": program,
         "sizes": rows,
     }
 
@@ -350,3 +419,31 @@ def print_table(result, out=print):
             "in Present: that call's inclusive share")
     else:
         out("  instr/frame: n/a (valgrind missing or not asked for)")
+    print_floor_table(result, out)
+
+
+def print_floor_table(result, out=print):
+    names = result["references"]
+    out("")
+    out("against the copy floor and XScreenSaver's hacks (same rounds, medians)")
+    header = (f"  {'size':>9} {'changed px/frame':>16} {'frames seen/s':>13} {'memcpy us':>9} "
+              f"{'saver+X us/frame':>16} {'/ memcpy':>8} {'saver+X':>7}")
+    for name in names:
+        header += f" {name + '+X':>13} {'ratio':>5}"
+    out(header)
+    for row in result["sizes"]:
+        line = (f"  {row['size']:>9} {fmt(row['changed_per_frame'], ',.0f'):>16} "
+                f"{fmt(row['frames_seen_per_s'], '.1f'):>13} {fmt(row['copy_us'], '.1f'):>9} "
+                f"{fmt(row['frame_us'], '.0f'):>16} {fmt(row['copies_per_frame'], '.1f') + ' x':>8} "
+                f"{fmt(row['sum_cpu'], '.1f') + ' %':>7}")
+        for name in names:
+            ref = row["references"][name]
+            line += f" {fmt(ref['sum_cpu'], '.1f') + ' %':>13} {fmt(ref['saver_to_reference'], '.2f'):>5}"
+        out(line)
+    out(f"  changed px/frame: pixels that differ between consecutive screenshots of the root while watching, "
+        f"summed, / the frames the watch spans at {result['refresh_hz']} Hz; frames seen/s: runs of changing "
+        "screenshots a second (a check on the pace; close frames can merge into one run)")
+    out("  memcpy: bench/copy_floor, median of one warm memcpy of 4 bytes a changed pixel, right after the session; "
+        f"saver+X us/frame: their CPU over the window / {result['refresh_hz']}; / memcpy: the one over the other")
+    out("  name+X: the hack on the root of its own Xvfb, its CPU + the X server's (% of one core), same settle and "
+        "window; ratio: the saver's saver+X / the hack's, round by round")

@@ -1,7 +1,10 @@
 #include "host/frame_damage.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+
+#include <emmintrin.h>
 
 namespace platform::desktop {
 namespace {
@@ -9,6 +12,45 @@ namespace {
 std::uint32_t Colour(const PALETTEENTRY& entry) {
   return std::uint32_t{entry.peRed} | std::uint32_t{entry.peGreen} << 8 | std::uint32_t{entry.peBlue} << 16;
 }
+
+// Up to 16 bytes of a row; what lies past count reads as 0.
+inline __m128i Load(const std::uint8_t* p, int count) {
+  if (count == 16) return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  alignas(16) std::uint8_t part[16] = {};
+  std::memcpy(part, p, static_cast<std::size_t>(count));
+  return _mm_load_si128(reinterpret_cast<const __m128i*>(part));
+}
+
+inline void Store(std::uint8_t* p, __m128i value, int count) {
+  if (count == 16) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), value);
+    return;
+  }
+  alignas(16) std::uint8_t part[16];
+  _mm_store_si128(reinterpret_cast<__m128i*>(part), value);
+  std::memcpy(p, part, static_cast<std::size_t>(count));
+}
+
+// Bit i set where byte i of v is not 0.
+inline unsigned NonZeroBytes(__m128i v) {
+  return ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128()))) & 0xFFFFu;
+}
+
+std::int64_t Area(const FrameRect& r) { return std::int64_t{r.width} * r.height; }
+
+FrameRect Hull(const FrameRect& a, const FrameRect& b) {
+  const int left = std::min(a.x, b.x);
+  const int top = std::min(a.y, b.y);
+  const int right = std::max(a.x + a.width, b.x + b.width);
+  const int bottom = std::max(a.y + a.height, b.y + b.height);
+  return {left, top, right - left, bottom - top};
+}
+
+bool Intersect(const FrameRect& a, const FrameRect& b) {
+  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+bool OverlapAcross(const FrameRect& a, const FrameRect& b) { return a.x < b.x + b.width && b.x < a.x + a.width; }
 
 }  // namespace
 
@@ -19,9 +61,56 @@ void FrameDamage::StartFromBlank(int width, int height, const PALETTEENTRY* pale
   for (int i = 0; i < 256; ++i) colours_[i] = Colour(palette[i]);
 }
 
+// Compares rows [top, top + rows) of the frame with the kept copy in one
+// pass along each row, sixteen bytes (two cells) a step, with no branch on
+// the pixels: each step's differences gathered over the band's rows, the
+// rows in which its two cells changed marked, and the row kept anew. Two
+// streams read in order and one written, which the caches see coming.
+void FrameDamage::CompareBand(const std::uint8_t* indices, int pitch, int top, int rows) {
+  static_assert(kCellColumns == 8 && kBandRows == 8, "a step is two cells wide; a cell's rows fit in a byte");
+  const auto stride = static_cast<std::ptrdiff_t>(width_);
+  const int steps = (width_ + 15) / 16;
+  const int wholeSteps = width_ / 16;
+  stepChanges_.assign(16 * static_cast<std::size_t>(steps), 0);
+  auto* changes = reinterpret_cast<__m128i_u*>(stepChanges_.data());
+  std::fill(cellRows_.begin(), cellRows_.end(), std::uint8_t{0});
+  std::uint8_t* rowMarks = cellRows_.data();
+  const std::uint8_t* band = indices + static_cast<std::ptrdiff_t>(pitch) * top;
+  std::uint8_t* kept = &previous_[static_cast<std::size_t>(stride) * static_cast<std::size_t>(top)];
+  for (int r = 0; r < rows; ++r) {
+    const std::uint8_t* now = band + static_cast<std::ptrdiff_t>(pitch) * r;
+    std::uint8_t* before = kept + stride * r;
+    const auto mark = [&](int step, __m128i difference) {
+      changes[step] = _mm_or_si128(changes[step], difference);
+      const unsigned changed = NonZeroBytes(difference);
+      rowMarks[2 * step] |= static_cast<std::uint8_t>(static_cast<unsigned>((changed & 0xFFu) != 0) << r);
+      rowMarks[2 * step + 1] |= static_cast<std::uint8_t>(static_cast<unsigned>((changed >> 8) != 0) << r);
+    };
+    for (int step = 0; step < wholeSteps; ++step) {
+      const __m128i value = _mm_loadu_si128(reinterpret_cast<const __m128i*>(now + 16 * step));
+      auto* keptStep = reinterpret_cast<__m128i*>(before + 16 * step);
+      mark(step, _mm_xor_si128(value, _mm_loadu_si128(keptStep)));
+      _mm_storeu_si128(keptStep, value);
+    }
+    if (wholeSteps < steps) {
+      const int x = 16 * wholeSteps;
+      const __m128i value = Load(now + x, width_ - x);
+      mark(wholeSteps, _mm_xor_si128(value, Load(before + x, width_ - x)));
+      Store(before + x, value, width_ - x);
+    }
+  }
+  for (int step = 0; step < steps; ++step) {
+    const unsigned columns = NonZeroBytes(changes[step]);
+    cellColumns_[2 * static_cast<std::size_t>(step)] = static_cast<std::uint8_t>(columns);
+    cellColumns_[2 * static_cast<std::size_t>(step) + 1] = static_cast<std::uint8_t>(columns >> 8);
+  }
+}
+
 const std::vector<FrameRect>& FrameDamage::Changed(const std::uint8_t* indices, int width, int height, int pitch,
                                                    const PALETTEENTRY* palette) {
   changed_.clear();
+  joined_.clear();
+  openJoined_.clear();
   if (width <= 0 || height <= 0) return changed_;
   bool whole = width != width_ || height != height_;
   for (int i = 0; i < 256; ++i) {
@@ -36,51 +125,87 @@ const std::vector<FrameRect>& FrameDamage::Changed(const std::uint8_t* indices, 
     previous_.resize(stride * static_cast<std::size_t>(height));
     for (int y = 0; y < height; ++y) std::memcpy(&previous_[stride * y], indices + std::size_t(pitch) * y, stride);
     changed_.push_back({0, 0, width, height});
+    joined_.push_back({0, 0, width, height});
     return changed_;
   }
-  static_assert(kCellColumns == 8, "a cell is compared as one 64-bit word");
   const int cells = (width + kCellColumns - 1) / kCellColumns;
-  const int wholeCells = width / kCellColumns;
-  changedCells_.resize(static_cast<std::size_t>(cells));
-  std::uint8_t* marks = changedCells_.data();
+  // One more than the cells, so that a step of two never writes past them.
+  cellColumns_.resize(static_cast<std::size_t>(cells) + 1);
+  cellRows_.resize(static_cast<std::size_t>(cells) + 1);
   for (int top = 0; top < height; top += kBandRows) {
-    const int bottom = std::min(height, top + kBandRows);
-    std::fill(changedCells_.begin(), changedCells_.end(), std::uint8_t{0});
-    for (int y = top; y < bottom; ++y) {
-      const std::uint8_t* row = indices + std::size_t(pitch) * y;
-      std::uint8_t* kept = &previous_[stride * y];
-      for (int cell = 0; cell < wholeCells; ++cell) {
-        std::uint64_t now, before;
-        std::memcpy(&now, row + 8 * cell, 8);
-        std::memcpy(&before, kept + 8 * cell, 8);
-        if (now == before) continue;
-        std::memcpy(kept + 8 * cell, &now, 8);
-        marks[cell] = 1;
-      }
-      if (wholeCells < cells) {
-        const int x = wholeCells * kCellColumns;
-        const int count = width - x;
-        if (std::memcmp(row + x, kept + x, static_cast<std::size_t>(count)) != 0) {
-          std::memcpy(kept + x, row + x, static_cast<std::size_t>(count));
-          marks[wholeCells] = 1;
-        }
-      }
-    }
-    const bool any = std::find(changedCells_.begin(), changedCells_.end(), std::uint8_t{1}) != changedCells_.end();
-    if (!any) continue;
+    const int rows = std::min(kBandRows, height - top);
+    CompareBand(indices, pitch, top, rows);
+    runs_.clear();
     for (int cell = 0; cell < cells;) {
-      if (!marks[cell]) {
+      if (cellColumns_[static_cast<std::size_t>(cell)] == 0) {
         ++cell;
         continue;
       }
       const int first = cell;
-      while (cell < cells && marks[cell]) ++cell;
+      int tightLeft = width, tightRight = -1, tightTop = height, tightBottom = -1;
+      for (; cell < cells && cellColumns_[static_cast<std::size_t>(cell)] != 0; ++cell) {
+        const unsigned columns = cellColumns_[static_cast<std::size_t>(cell)];
+        const unsigned changedRows = cellRows_[static_cast<std::size_t>(cell)];
+        tightLeft = std::min(tightLeft, cell * kCellColumns + std::countr_zero(columns));
+        tightRight = std::max(tightRight, cell * kCellColumns + 31 - std::countl_zero(columns));
+        tightTop = std::min(tightTop, top + std::countr_zero(changedRows));
+        tightBottom = std::max(tightBottom, top + 31 - std::countl_zero(changedRows));
+      }
       const int left = first * kCellColumns;
       const int right = std::min(width, cell * kCellColumns);
-      changed_.push_back({left, top, right - left, bottom - top});
+      changed_.push_back({left, top, right - left, rows});
+      runs_.push_back({tightLeft, tightTop, tightRight - tightLeft + 1, tightBottom - tightTop + 1});
     }
+    JoinBand();
   }
+  std::sort(joined_.begin(), joined_.end(),
+            [](const FrameRect& a, const FrameRect& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
   return changed_;
+}
+
+// Adds the band's runs to the joined boxes: side by side first, then each
+// onto the one box above it that it alone meets, where either pays.
+void FrameDamage::JoinBand() {
+  nextOpen_.clear();
+  std::vector<FrameRect>& boxes = bandBoxes_;
+  boxes.clear();
+  for (const FrameRect& box : runs_) {
+    if (!boxes.empty()) {
+      const FrameRect hull = Hull(boxes.back(), box);
+      if (Area(hull) <= Area(boxes.back()) + Area(box) + rectangleCost_) {
+        boxes.back() = hull;
+        continue;
+      }
+    }
+    boxes.push_back(box);
+  }
+  for (const FrameRect& box : boxes) {
+    int above = -1;
+    int meeting = 0;
+    for (int open : openJoined_) {
+      if (!OverlapAcross(joined_[static_cast<std::size_t>(open)], box)) continue;
+      above = open;
+      ++meeting;
+    }
+    bool join = meeting == 1;
+    if (join) {
+      const FrameRect& upper = joined_[static_cast<std::size_t>(above)];
+      const int alsoBelow = static_cast<int>(std::count_if(
+          boxes.begin(), boxes.end(), [&](const FrameRect& other) { return OverlapAcross(upper, other); }));
+      const FrameRect hull = Hull(upper, box);
+      join = alsoBelow == 1 && Area(hull) <= Area(upper) + Area(box) + rectangleCost_;
+      for (std::size_t i = 0; join && i < joined_.size(); ++i)
+        if (static_cast<int>(i) != above && Intersect(joined_[i], hull)) join = false;
+      if (join) {
+        joined_[static_cast<std::size_t>(above)] = hull;
+        nextOpen_.push_back(above);
+        continue;
+      }
+    }
+    nextOpen_.push_back(static_cast<int>(joined_.size()));
+    joined_.push_back(box);
+  }
+  std::swap(openJoined_, nextOpen_);
 }
 
 }  // namespace platform::desktop

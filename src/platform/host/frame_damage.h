@@ -28,6 +28,17 @@ class FrameDamage {
   // PALETTEENTRY does not show). Keeps a copy of the frame and palette.
   const std::vector<FrameRect>& Changed(const std::uint8_t* indices, int width, int height, int pitch,
                                         const PALETTEENTRY* palette);
+  // The same change after the last Changed, in fewer and tighter
+  // rectangles, for sending: each run cut to the box of the pixels that
+  // differ in it, and boxes stacked on neighbouring bands (or side by side
+  // in one) joined wherever the joined box holds no more than
+  // rectangleCost pixels beyond the two. They cover every changed pixel,
+  // none overlapping, top to bottom (by their top row) and left to right.
+  const std::vector<FrameRect>& Joined() const { return joined_; }
+  // What one more rectangle costs the display, in frame pixels (at least
+  // 0): the joining above trades sending that many unchanged pixels for
+  // one rectangle fewer.
+  void SetRectangleCost(int pixels) { rectangleCost_ = pixels < 0 ? 0 : pixels; }
   // The next frame counts as wholly new (what was shown is gone).
   void Forget() { width_ = 0; }
   // As if a frame of width x height all of index 0 had been given with this
@@ -37,12 +48,25 @@ class FrameDamage {
   const std::uint8_t* Last() const { return previous_.empty() ? nullptr : previous_.data(); }
 
  private:
+  void CompareBand(const std::uint8_t* indices, int pitch, int top, int rows);
+  void JoinBand();
+
   int width_ = 0;
   int height_ = 0;
+  int rectangleCost_ = 0;
   std::vector<std::uint8_t> previous_;
   std::uint32_t colours_[256] = {};
   std::vector<FrameRect> changed_;
-  std::vector<std::uint8_t> changedCells_;  // of the band being looked at
+  std::vector<FrameRect> joined_;
+  std::vector<int> openJoined_;  // indices into joined_ of the boxes that reached the band before
+  std::vector<int> nextOpen_;
+  // Of the band being looked at: each cell's changed columns (bit c for
+  // column c of the cell) and changed rows (bit r for row r of the band).
+  std::vector<std::uint8_t> cellColumns_;
+  std::vector<std::uint8_t> cellRows_;
+  std::vector<std::uint8_t> stepChanges_;  // each step's differences over the band's rows, 16 bytes a step
+  std::vector<FrameRect> runs_;       // the band's runs of changed cells, each cut to its changed pixels
+  std::vector<FrameRect> bandBoxes_;  // those runs joined side by side
 };
 
 }  // namespace platform::desktop

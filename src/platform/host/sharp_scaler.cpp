@@ -110,6 +110,47 @@ void SharpScaler::Fit(int frameWidth, int frameHeight, int outWidth, int outHeig
   rows_ = TapsFor(frameHeight, outHeight, mix);
   FirstAndLastShowing(columns_, frameWidth, firstColumn_, lastColumn_);
   FirstAndLastShowing(rows_, frameHeight, firstRow_, lastRow_);
+  PlanRuns();
+}
+
+void SharpScaler::PlanRuns() {
+  firstShown_.clear();
+  runLength_.clear();
+  mixesNext_.clear();
+  pixelShares_.clear();
+  margin_ = 0;
+  longRuns_ = false;
+  // Runs need every frame column to show in its own window columns, in
+  // order, each window column mixing at most the next: an enlargement.
+  if (static_cast<int>(columns_.size()) < frameWidth_) return;
+  // Four more entries than the frame has, so that a step of four columns
+  // past its last one reads runs of nothing.
+  const std::size_t entries = static_cast<std::size_t>(frameWidth_) + 4;
+  firstShown_.assign(entries, static_cast<int>(columns_.size()));
+  runLength_.assign(entries, 0);
+  mixesNext_.assign(entries, 0);
+  pixelShares_.assign(4 * entries, 0);
+  int longest = 0;
+  for (int o = 0; o < static_cast<int>(columns_.size()); ++o) {
+    const Tap& tap = columns_[static_cast<std::size_t>(o)];
+    const auto p = static_cast<std::size_t>(tap.pixel);
+    firstShown_[p] = std::min(firstShown_[p], o);
+    if (tap.next == 0) {
+      // A run of one colour is never more than the window is wide, and a
+      // mixed column only ever ends one.
+      if (mixesNext_[p] != 0 || runLength_[p] == 255) return;  // not runs after all: keep the taps
+      ++runLength_[p];
+      longest = std::max(longest, int{runLength_[p]});
+    } else {
+      if (mixesNext_[p] != 0) return;
+      mixesNext_[p] = 1;
+      std::fill_n(pixelShares_.begin() + static_cast<std::ptrdiff_t>(4 * p), 4, static_cast<std::uint16_t>(tap.next));
+    }
+  }
+  // A step of four frame columns writes from its first window column up to
+  // four runs and mixed columns on, in stores of four pixels.
+  margin_ = 4 * (longest + 1) + 8;
+  longRuns_ = longest > 4;
 }
 
 FrameRect SharpScaler::AreaShowing(const FrameRect& part) const {
@@ -127,6 +168,107 @@ FrameRect SharpScaler::AreaShowing(const FrameRect& part) const {
 
 void SharpScaler::ScaleRow(const std::uint8_t* row, const std::uint32_t* colours, int left, int width,
                            std::uint32_t* out) {
+  if (margin_ > 0) {
+    ScaleRowByRuns(row, colours, left, width, out);
+  } else {
+    ScaleRowByTaps(row, colours, left, width, out);
+  }
+}
+
+// Four frame columns a step: their colours and each one mixed with the next
+// (four lanes at once), then each column's run written as a store of its
+// colour four times and its mixed column as a store of that mix: every
+// store begins where the last one's good pixels end, so what a store puts
+// beyond them is overwritten by the next (or lies in the margin).
+template <bool kLongRuns>
+void SharpScaler::RunSteps(const std::uint32_t* colour, int firstPixel, std::uint32_t* at,
+                           const std::uint32_t* end) const {
+  const std::uint8_t* runs = runLength_.data() + firstPixel;
+  const std::uint8_t* mixes = mixesNext_.data() + firstPixel;
+  const std::uint16_t* shares = pixelShares_.data() + 4 * static_cast<std::size_t>(firstPixel);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i whole = _mm_set1_epi16(256);
+  // Each load of four colours is one of the stores that wrote them, so it
+  // is forwarded whole; the colours one further on are spliced from two.
+  __m128i next = _mm_load_si128(reinterpret_cast<const __m128i*>(colour));
+  for (int i = 0; at < end; i += 4) {
+    const __m128i a = next;
+    next = _mm_load_si128(reinterpret_cast<const __m128i*>(colour + i + 4));
+    const __m128i b = _mm_or_si128(_mm_srli_si128(a, 4), _mm_slli_si128(next, 12));
+    const __m128i shareLow = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shares + 4 * i));
+    const __m128i shareHigh = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shares + 4 * i + 8));
+    const __m128i low =
+        _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), _mm_sub_epi16(whole, shareLow)),
+                                     _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), shareLow)),
+                       8);
+    const __m128i high =
+        _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(a, zero), _mm_sub_epi16(whole, shareHigh)),
+                                     _mm_mullo_epi16(_mm_unpackhi_epi8(b, zero), shareHigh)),
+                       8);
+    const __m128i mixed = _mm_packus_epi16(low, high);
+    // Lane j of a and of mixed, for the step's column j.
+    const auto step = [&](int j, __m128i runColour, __m128i mixedColour) {
+      const int length = runs[i + j];
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(at), runColour);
+      if constexpr (kLongRuns) {
+        for (int n = 4; n < length; n += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(at + n), runColour);
+      }
+      at += length;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(at), mixedColour);
+      at += mixes[i + j];
+    };
+    step(0, _mm_shuffle_epi32(a, 0x00), mixed);
+    step(1, _mm_shuffle_epi32(a, 0x55), _mm_shuffle_epi32(mixed, 0x39));
+    step(2, _mm_shuffle_epi32(a, 0xAA), _mm_shuffle_epi32(mixed, 0x4E));
+    step(3, _mm_shuffle_epi32(a, 0xFF), _mm_shuffle_epi32(mixed, 0x93));
+  }
+}
+
+void SharpScaler::ScaleRowByRuns(const std::uint8_t* row, const std::uint32_t* colours, int left, int width,
+                                 std::uint32_t* out) {
+  const int first = columns_[static_cast<std::size_t>(left)].pixel;
+  const int last = std::min(frameWidth_ - 1, columns_[static_cast<std::size_t>(left + width - 1)].pixel + 1);
+  const int count = last - first + 1;
+  // The row's colours, each frame pixel once, stored four at a time (as the
+  // steps load them), and at least four more (copies of the last) for the
+  // steps that reach past it.
+  const int stored = (count + 3) / 4 * 4;
+  rowColours_.resize(static_cast<std::size_t>(stored + 8) + 4);
+  // Aligned for the loads of four.
+  std::uint32_t* colour = rowColours_.data() + (-reinterpret_cast<std::uintptr_t>(rowColours_.data()) / 4 & 3);
+  const std::uint8_t* index = row + first;
+  const auto at4 = [&](int p) { return colours[index[std::min(p, count - 1)]]; };
+  int p = 0;
+  for (; p + 4 <= count; p += 4) {
+    std::uint32_t four;
+    std::memcpy(&four, index + p, sizeof four);
+    _mm_store_si128(reinterpret_cast<__m128i*>(colour + p),
+                    _mm_set_epi32(static_cast<int>(colours[four >> 24]), static_cast<int>(colours[four >> 16 & 0xFF]),
+                                  static_cast<int>(colours[four >> 8 & 0xFF]), static_cast<int>(colours[four & 0xFF])));
+  }
+  for (; p < stored + 8; p += 4)
+    _mm_store_si128(reinterpret_cast<__m128i*>(colour + p),
+                    _mm_set_epi32(static_cast<int>(at4(p + 3)), static_cast<int>(at4(p + 2)),
+                                  static_cast<int>(at4(p + 1)), static_cast<int>(at4(p))));
+  std::uint32_t* at = out + (firstShown_[static_cast<std::size_t>(first)] - left);
+  std::uint32_t* const end = out + width;
+  if (columnsPure_) {
+    // A whole-number enlargement: runs only.
+    const std::uint8_t* runs = runLength_.data() + first;
+    for (int i = 0; at < end; ++i) {
+      const __m128i c = _mm_set1_epi32(static_cast<int>(colour[i]));
+      for (int n = 0; n < runs[i]; n += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(at + n), c);
+      at += runs[i];
+    }
+  } else if (longRuns_) {
+    RunSteps<true>(colour, first, at, end);
+  } else {
+    RunSteps<false>(colour, first, at, end);
+  }
+}
+
+void SharpScaler::ScaleRowByTaps(const std::uint8_t* row, const std::uint32_t* colours, int left, int width,
+                                 std::uint32_t* out) {
   const Tap* tap = columns_.data() + left;
   if (columnsPure_) {
     // A plain whole-number enlargement: no mixing across.
@@ -179,12 +321,22 @@ void SharpScaler::Scale(const std::uint8_t* indices, int pitch, const std::uint3
     for (int y = area.y; y < area.y + area.height; ++y, out += destPitch) {
       const std::uint8_t* row = indices + static_cast<std::ptrdiff_t>(y) * pitch + area.x;
       auto* line = reinterpret_cast<std::uint32_t*>(out);
-      for (int i = 0; i < area.width; ++i) line[i] = colours[row[i]];
+      int i = 0;
+      // Eight indices a load, four pixels a store.
+      for (; i + 8 <= area.width; i += 8) {
+        std::uint64_t eight;
+        std::memcpy(&eight, row + i, sizeof eight);
+        const auto at = [&](int k) { return static_cast<int>(colours[eight >> (8 * k) & 0xFF]); };
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(line + i), _mm_set_epi32(at(3), at(2), at(1), at(0)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(line + i + 4), _mm_set_epi32(at(7), at(6), at(5), at(4)));
+      }
+      for (; i < area.width; ++i) line[i] = colours[row[i]];
     }
     return;
   }
-  upper_.resize(static_cast<std::size_t>(area.width));
-  lower_.resize(static_cast<std::size_t>(area.width));
+  const std::size_t scratch = static_cast<std::size_t>(area.width) + 2 * static_cast<std::size_t>(margin_);
+  if (upper_.size() < scratch) upper_.resize(scratch);
+  if (lower_.size() < scratch) lower_.resize(scratch);
   int upperRow = -1;
   int lowerRow = -1;
   for (int y = area.y; y < area.y + area.height; ++y, out += destPitch) {
@@ -197,21 +349,21 @@ void SharpScaler::Scale(const std::uint8_t* indices, int pitch, const std::uint3
         std::swap(upperRow, lowerRow);
       } else {
         ScaleRow(indices + static_cast<std::ptrdiff_t>(tap.pixel) * pitch, colours, area.x, area.width,
-                 upper_.data());
+                 upper_.data() + margin_);
         upperRow = tap.pixel;
       }
     }
     auto* line = reinterpret_cast<std::uint32_t*>(out);
     if (tap.next == 0) {
-      std::memcpy(line, upper_.data(), upper_.size() * sizeof(std::uint32_t));
+      std::memcpy(line, upper_.data() + margin_, static_cast<std::size_t>(area.width) * sizeof(std::uint32_t));
       continue;
     }
     if (lowerRow != tap.pixel + 1) {
       ScaleRow(indices + static_cast<std::ptrdiff_t>(tap.pixel + 1) * pitch, colours, area.x, area.width,
-               lower_.data());
+               lower_.data() + margin_);
       lowerRow = tap.pixel + 1;
     }
-    MixRows(upper_.data(), lower_.data(), tap.next, line, area.width);
+    MixRows(upper_.data() + margin_, lower_.data() + margin_, tap.next, line, area.width);
   }
 }
 

@@ -49,7 +49,16 @@ class SharpScaler {
   // that show it.
   static void FirstAndLastShowing(const std::vector<Tap>& taps, int frameSize, std::vector<int>& first,
                                   std::vector<int>& last);
+  void PlanRuns();
+  // Window columns [left, left + width) of one frame row into out; out may
+  // be written up to margin_ pixels before and after (scratch rows).
   void ScaleRow(const std::uint8_t* row, const std::uint32_t* colours, int left, int width, std::uint32_t* out);
+  void ScaleRowByRuns(const std::uint8_t* row, const std::uint32_t* colours, int left, int width,
+                      std::uint32_t* out);
+  template <bool kLongRuns>
+  void RunSteps(const std::uint32_t* colour, int firstPixel, std::uint32_t* at, const std::uint32_t* end) const;
+  void ScaleRowByTaps(const std::uint8_t* row, const std::uint32_t* colours, int left, int width,
+                      std::uint32_t* out);
 
   int frameWidth_ = 0;
   int frameHeight_ = 0;
@@ -59,7 +68,18 @@ class SharpScaler {
   bool columnsPure_ = false;  // no window column mixes two frame columns
   std::vector<std::uint16_t> columnShares_;  // each column's share, once per byte of a pixel
   std::vector<int> firstColumn_, lastColumn_, firstRow_, lastRow_;
-  // The two frame rows last enlarged across, for the rows that mix them.
+  // An enlargement across, frame pixel by frame pixel, as the ratio makes
+  // it for the whole session: frame column p shows alone in runLength_[p]
+  // window columns from firstShown_[p], then, where mixesNext_[p] is 1, in
+  // one more mixed with column p + 1 by pixelShares_[4p .. 4p + 3] (the
+  // share once per byte). Empty where the window is not larger.
+  std::vector<int> firstShown_;
+  std::vector<std::uint8_t> runLength_, mixesNext_;
+  std::vector<std::uint16_t> pixelShares_;
+  int margin_ = 0;         // pixels a scratch row has on each side
+  bool longRuns_ = false;  // some run is longer than one store of four
+  // The two frame rows last enlarged across, for the rows that mix them,
+  // with margin_ pixels on each side.
   std::vector<std::uint32_t> upper_, lower_;
   std::vector<std::uint32_t> rowColours_;
 };

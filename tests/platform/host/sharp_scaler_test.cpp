@@ -174,5 +174,110 @@ TEST(SharpScaler, ChangesStayInsideTheReachOfTheirPart) {
   }
 }
 
+// The enlargement worked out pixel by pixel in the plainest way: along each
+// axis the frame pixel a window pixel starts in and the share of the next
+// one in it, from the area it covers; across first, then down.
+struct AxisTap {
+  int pixel;
+  unsigned next;
+};
+
+AxisTap ReferenceTap(int frameSize, int outSize, int o, bool mix) {
+  if (!mix) return {static_cast<int>((2 * o + 1) * std::int64_t{frameSize} / (2 * outSize)), 0};
+  if (outSize >= frameSize) {
+    const std::int64_t k = (outSize + frameSize - 1) / frameSize;
+    const std::int64_t enlarged = frameSize * k;
+    const std::int64_t start = o * enlarged;
+    const std::int64_t pixel = start / (k * outSize);
+    const std::int64_t edge = (pixel + 1) * k * outSize;
+    const std::int64_t end = start + enlarged;
+    const bool straddles = end > edge && pixel + 1 < frameSize;
+    return {static_cast<int>(pixel),
+            straddles ? static_cast<unsigned>(((end - edge) * 256 + enlarged / 2) / enlarged) : 0u};
+  }
+  const std::int64_t centre = ((2 * o + 1) * std::int64_t{frameSize} * 256) / (2 * outSize) - 128;
+  const std::int64_t clamped = std::clamp<std::int64_t>(centre, 0, std::int64_t{frameSize - 1} * 256);
+  const int pixel = static_cast<int>(clamped / 256);
+  return {pixel, pixel + 1 < frameSize ? static_cast<unsigned>(clamped % 256) : 0u};
+}
+
+std::uint32_t ReferenceMix(std::uint32_t a, std::uint32_t b, unsigned share) {
+  std::uint32_t mixed = 0;
+  for (int byte = 0; byte < 4; ++byte) {
+    const std::uint32_t x = a >> (8 * byte) & 0xFF, y = b >> (8 * byte) & 0xFF;
+    mixed |= ((x * (256 - share) + y * share) >> 8) << (8 * byte);
+  }
+  return mixed;
+}
+
+std::uint32_t ReferencePixel(const Frame& frame, int outW, int outH, int x, int y, bool mix) {
+  const AxisTap across = ReferenceTap(frame.width, outW, x, mix);
+  const AxisTap down = ReferenceTap(frame.height, outH, y, mix);
+  auto inRow = [&](int row) {
+    const std::uint32_t here = frame.At(across.pixel, row);
+    return across.next == 0 ? here : ReferenceMix(here, frame.At(across.pixel + 1, row), across.next);
+  };
+  const std::uint32_t upper = inRow(down.pixel);
+  return down.next == 0 ? upper : ReferenceMix(upper, inRow(down.pixel + 1), down.next);
+}
+
+// Every ratio the fast kernels see (whole numbers, the periodic smooth
+// ones, odd ones with a ragged last period, reductions, unmixed), and parts
+// of the rectangle at its edges and in its middle, of every small width:
+// the same pixels as the plain reference, exactly.
+TEST(SharpScaler, EveryPartMatchesThePlainReferenceExactly) {
+  struct Case {
+    const char* label;
+    int frameW, frameH, outW, outH;
+    bool mix;
+  } const cases[] = {
+      {"the same size", 20, 15, 20, 15, true},
+      {"twice", 20, 15, 40, 30, true},
+      {"three times", 20, 15, 60, 45, true},
+      {"seven times", 9, 5, 63, 35, true},
+      {"1.6 times (1024 x 768)", 20, 15, 32, 24, true},
+      {"2.25 times (1440 x 1080)", 20, 15, 45, 34, true},
+      {"4.5 times (2880 x 2160)", 20, 15, 90, 68, true},
+      {"2.2 and a ragged period", 37, 23, 83, 52, true},
+      {"just over once", 21, 13, 23, 14, true},
+      {"just under twice", 21, 13, 41, 25, true},
+      {"odd and tall", 19, 7, 101, 33, true},
+      {"smaller than the frame", 20, 15, 13, 9, true},
+      {"unmixed, enlarged", 20, 15, 45, 34, false},
+      {"unmixed, smaller", 20, 15, 13, 9, false},
+      {"640 x 480 on 1920 x 1080", 640, 480, 1440, 1080, true},
+      {"640 x 480 on 3840 x 2160", 640, 480, 2880, 2160, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const Frame frame(c.frameW, c.frameH, static_cast<unsigned>(c.outW * 31 + c.outH));
+    SharpScaler scaler;
+    scaler.Fit(c.frameW, c.frameH, c.outW, c.outH, c.mix);
+    std::vector<FrameRect> areas = {{0, 0, c.outW, c.outH}, {c.outW - 1, c.outH - 1, 1, 1}, {0, 0, 1, 1}};
+    for (int width = 1; width <= 9; ++width) {
+      areas.push_back({0, c.outH / 3, std::min(width, c.outW), std::min(3, c.outH)});
+      areas.push_back({std::max(0, c.outW - width), 0, std::min(width, c.outW), c.outH});
+      areas.push_back({std::min(c.outW - 1, c.outW / 2 + width), c.outH / 2, std::min(width, c.outW - (c.outW / 2 + width)), 2});
+    }
+    for (const FrameRect& area : areas) {
+      if (area.width <= 0 || area.height <= 0 || area.x + area.width > c.outW || area.y + area.height > c.outH) continue;
+      SCOPED_TRACE("area at " + std::to_string(area.x) + "," + std::to_string(area.y) + " of " +
+                   std::to_string(area.width) + " x " + std::to_string(area.height));
+      // Rows wider than the area, marked, to see that nothing is written past it.
+      const int pitchPixels = area.width + 3;
+      std::vector<std::uint32_t> out(static_cast<std::size_t>(pitchPixels * area.height), 0xDEADBEEFu);
+      scaler.Scale(frame.indices.data(), frame.pitch, frame.colours.data(), area, out.data(), pitchPixels * 4);
+      for (int y = 0; y < area.height; ++y) {
+        for (int x = 0; x < area.width; ++x)
+          ASSERT_EQ(out[static_cast<std::size_t>(y * pitchPixels + x)],
+                    ReferencePixel(frame, c.outW, c.outH, area.x + x, area.y + y, c.mix))
+              << "window pixel " << area.x + x << "," << area.y + y;
+        for (int x = area.width; x < pitchPixels; ++x)
+          ASSERT_EQ(out[static_cast<std::size_t>(y * pitchPixels + x)], 0xDEADBEEFu) << "written past the area";
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace platform::desktop

@@ -22,6 +22,13 @@ using desktop::FrameRect;
 // whose changes need more is sent in several turns.
 constexpr std::size_t kPoolBytes = 4u << 20;
 
+// What one more rectangle costs beside its pixels, as window pixels that
+// cost the same: an XShmPutImage costs Xvfb about as much as copying 2000
+// pixels, but each pixel sent is enlarged here first, which costs several
+// times what the server's copy does. Changed parts are joined into larger
+// rectangles while that costs less.
+constexpr std::int64_t kRequestPixels = 512;
+
 // The bytes of a row of width pixels, padded as the server pads its rows.
 int RowBytes(int width, int bitsPerPixel, int padBits) {
   const std::int64_t bits = std::int64_t{width} * bitsPerPixel;
@@ -197,7 +204,12 @@ void X11Presenter::StopSharing() {
 
 void X11Presenter::FitToWindow() {
   scale_ = desktop::FrameScaleFor(frameWidth_, frameHeight_, windowWidth_, windowHeight_);
-  if (scale_.rect.width > 0) scaler_.Fit(frameWidth_, frameHeight_, scale_.rect.width, scale_.rect.height, mixes_);
+  if (scale_.rect.width > 0) {
+    scaler_.Fit(frameWidth_, frameHeight_, scale_.rect.width, scale_.rect.height, mixes_);
+    const std::int64_t windowPixels = std::int64_t{scale_.rect.width} * scale_.rect.height;
+    damage_.SetRectangleCost(
+        static_cast<int>(kRequestPixels * frameWidth_ * frameHeight_ / std::max<std::int64_t>(1, windowPixels)));
+  }
   shown_ = false;
 }
 
@@ -289,8 +301,8 @@ void X11Presenter::Draw(const std::uint8_t* indices, int pitch, const PALETTEENT
     // needs sending.
     damage_.StartFromBlank(frameWidth_, frameHeight_, palette);
   }
-  for (const FrameRect& part : damage_.Changed(indices, frameWidth_, frameHeight_, pitch, palette))
-    Send(indices, pitch, scaler_.AreaShowing(part));
+  damage_.Changed(indices, frameWidth_, frameHeight_, pitch, palette);
+  for (const FrameRect& part : damage_.Joined()) Send(indices, pitch, scaler_.AreaShowing(part));
   shown_ = true;
   XFlush(display_);
 }

@@ -1,0 +1,171 @@
+// The presenter on a private Xvfb: after any run of frames, each sent as
+// only what changed, the window holds exactly the last frame enlarged whole
+// (sharp_scaler.h) with black bars, at every kind of enlargement.
+#include <gtest/gtest.h>
+
+#include "ddraw/palette_convert.h"
+#include "host/frame_scaling.h"
+#include "host/sharp_scaler.h"
+#include "host/x11/x11_presenter.h"
+#include "private_xvfb.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace platform::x11 {
+namespace {
+
+using testing::PrivateXvfb;
+
+constexpr int kFrameWidth = 640;
+constexpr int kFrameHeight = 480;
+constexpr int kPitch = 656;  // rows padded, as a surface's are
+
+// Frames like the saver's: black, with boxes of mixed colours that move,
+// change inside, touch the frame's edges and leave single pixels behind.
+class FrameSequence {
+ public:
+  explicit FrameSequence(unsigned seed) : random_(seed), indices_(std::size_t{kPitch} * kFrameHeight, 0) {
+    for (int i = 1; i < 256; ++i)
+      palette_[static_cast<std::size_t>(i)] = {static_cast<BYTE>(random_()), static_cast<BYTE>(random_()),
+                                               static_cast<BYTE>(random_()), 0};
+    for (std::size_t i = 0; i < indices_.size(); ++i)
+      if (i % kPitch >= kFrameWidth) indices_[i] = 77;  // padding: never shown
+  }
+
+  void Next(int step) {
+    for (int y = 0; y < kFrameHeight; ++y)
+      std::fill_n(indices_.begin() + static_cast<std::ptrdiff_t>(y) * kPitch, kFrameWidth, std::uint8_t{0});
+    for (int box = 0; box < 12; ++box) {
+      // Positions that run off every edge in turn.
+      const int x = (box * 97 + step * (3 + box)) % (kFrameWidth + 100) - 60;
+      const int y = (box * 53 + step * (2 + box % 4)) % (kFrameHeight + 80) - 50;
+      const int w = 20 + box * 7;
+      const int h = 15 + box * 5;
+      for (int row = std::max(0, y); row < std::min(kFrameHeight, y + h); ++row)
+        for (int column = std::max(0, x); column < std::min(kFrameWidth, x + w); ++column)
+          if ((row + column + box) % 5 != 0) Set(column, row, static_cast<std::uint8_t>(1 + (box * 31 + step) % 255));
+    }
+    for (int i = 0; i < 6; ++i)
+      Set(static_cast<int>(random_() % kFrameWidth), static_cast<int>(random_() % kFrameHeight),
+          static_cast<std::uint8_t>(1 + random_() % 255));
+    Set(0, 0, static_cast<std::uint8_t>(step % 2 ? 5 : 0));
+    Set(kFrameWidth - 1, kFrameHeight - 1, static_cast<std::uint8_t>(step % 3 ? 9 : 0));
+  }
+
+  const std::uint8_t* Indices() const { return indices_.data(); }
+  const PALETTEENTRY* Palette() const { return palette_.data(); }
+
+ private:
+  void Set(int x, int y, std::uint8_t value) { indices_[static_cast<std::size_t>(y) * kPitch + x] = value; }
+
+  std::mt19937 random_;
+  std::vector<std::uint8_t> indices_;
+  std::array<PALETTEENTRY, 256> palette_{};
+};
+
+// The window's whole picture for a frame, worked out directly: the frame
+// enlarged over its rectangle in one go, black around it.
+std::vector<std::uint32_t> Expected(const FrameSequence& frames, int width, int height) {
+  const desktop::FrameScale scale = desktop::FrameScaleFor(kFrameWidth, kFrameHeight, width, height);
+  std::array<std::uint32_t, 256> colours{};
+  for (int i = 0; i < 256; ++i) colours[static_cast<std::size_t>(i)] = PackPixel(frames.Palette()[i], {16, 8, 0, 0});
+  desktop::SharpScaler scaler;
+  scaler.Fit(kFrameWidth, kFrameHeight, scale.rect.width, scale.rect.height);
+  std::vector<std::uint32_t> picture(static_cast<std::size_t>(width) * height, 0);
+  scaler.Scale(frames.Indices(), kPitch, colours.data(), {0, 0, scale.rect.width, scale.rect.height},
+               picture.data() + static_cast<std::ptrdiff_t>(scale.rect.y) * width + scale.rect.x, width * 4);
+  return picture;
+}
+
+class X11PresenterTest : public ::testing::TestWithParam<std::array<int, 2>> {};
+
+TEST_P(X11PresenterTest, AfterEveryFrameTheWindowHoldsThatFrameEnlargedWhole) {
+  const int width = GetParam()[0];
+  const int height = GetParam()[1];
+  PrivateXvfb xvfb({"-screen", "0", std::to_string(width) + "x" + std::to_string(height) + "x24"});
+  if (xvfb.Name().empty()) GTEST_SKIP() << "no Xvfb";
+  Display* display = XOpenDisplay(xvfb.Name().c_str());
+  ASSERT_NE(display, nullptr);
+  const int screen = DefaultScreen(display);
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = True;
+  attributes.background_pixel = BlackPixel(display, screen);
+  const Window window =
+      XCreateWindow(display, RootWindow(display, screen), 0, 0, static_cast<unsigned>(width),
+                    static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                    CWOverrideRedirect | CWBackPixel, &attributes);
+  XMapWindow(display, window);
+  XSync(display, False);
+  auto presenter = std::make_unique<X11Presenter>(display, window, DefaultVisual(display, screen),
+                                                  DefaultDepth(display, screen), kFrameWidth, kFrameHeight, width,
+                                                  height);
+  // A reader of its own, as another client sees the screen.
+  Display* observer = XOpenDisplay(xvfb.Name().c_str());
+  ASSERT_NE(observer, nullptr);
+  auto differing = [&](const std::vector<std::uint32_t>& expected) {
+    XImage* image = XGetImage(observer, window, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                              AllPlanes, ZPixmap);
+    if (image == nullptr) return std::string("no image");
+    int count = 0;
+    std::string first;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        const auto got = static_cast<std::uint32_t>(XGetPixel(image, x, y) & 0xFFFFFF);
+        const std::uint32_t want = expected[static_cast<std::size_t>(y) * width + x];
+        if (got == want) continue;
+        if (count++ == 0)
+          first = " first at " + std::to_string(x) + "," + std::to_string(y) + ": " + std::to_string(got) +
+                  " for " + std::to_string(want);
+      }
+    XDestroyImage(image);
+    return count == 0 ? std::string() : std::to_string(count) + " pixels differ;" + first;
+  };
+
+  FrameSequence frames(static_cast<unsigned>(width * 7 + height));
+  for (int step = 0; step < 24; ++step) {
+    frames.Next(step);
+    presenter->Present(frames.Indices(), kPitch, frames.Palette());
+    // Every few frames, and after the last, the whole window is compared;
+    // the presenter's requests reach the server in their own time.
+    if (step % 6 != 5) continue;
+    SCOPED_TRACE("after frame " + std::to_string(step));
+    const auto expected = Expected(frames, width, height);
+    std::string seen = differing(expected);
+    for (int i = 0; i < 200 && !seen.empty(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      seen = differing(expected);
+    }
+    ASSERT_EQ(seen, "");
+  }
+  presenter.reset();
+  XCloseDisplay(observer);
+  XCloseDisplay(display);
+}
+
+std::string SizeName(const ::testing::TestParamInfo<std::array<int, 2>>& info) {
+  return std::to_string(info.param[0]) + "x" + std::to_string(info.param[1]);
+}
+
+// The frame's own size, whole factors, the common smooth ones (1.6, 2.25,
+// 4.5), odd sizes that leave a ragged last period, and a screen smaller than
+// the frame.
+INSTANTIATE_TEST_SUITE_P(Sizes, X11PresenterTest,
+                         ::testing::Values(std::array<int, 2>{640, 480}, std::array<int, 2>{1280, 960},
+                                           std::array<int, 2>{1024, 768}, std::array<int, 2>{1366, 768},
+                                           std::array<int, 2>{1920, 1080}, std::array<int, 2>{2560, 1440},
+                                           std::array<int, 2>{1001, 723}, std::array<int, 2>{3840, 2160},
+                                           std::array<int, 2>{500, 333}),
+                         SizeName);
+
+}  // namespace
+}  // namespace platform::x11
