@@ -19,6 +19,7 @@
 #include <array>
 #include <chrono>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,6 +31,31 @@ using Kind = InputEvent::Kind;
 using testing::PrivateXvfb;
 
 constexpr const char* kClass = "DirectXScreenSaverClass";
+// How long a test waits for the server to show what the host asked of it:
+// the host only flushes its requests, and the server acts on them in its own
+// time, later still on a busy machine. A deadline for liveness, not a speed.
+constexpr auto kSettle = std::chrono::seconds(10);
+
+// A window as the server has it, seen through the test's own connection.
+struct Seen {
+  Window id;
+  std::string wmClass;
+  int x, y, width, height;
+  bool viewable;
+};
+void PrintTo(const Seen& seen, std::ostream* out) {
+  *out << "{0x" << std::hex << seen.id << std::dec << " \"" << seen.wmClass << "\" " << seen.width << "x"
+       << seen.height << "+" << seen.x << "+" << seen.y << (seen.viewable ? " viewable}" : " unmapped}");
+}
+std::string Describe(const std::vector<Seen>& windows) { return ::testing::PrintToString(windows); }
+
+bool TheSaverShows(const std::vector<Seen>& windows) {
+  for (const Seen& seen : windows)
+    if (seen.wmClass == kClass && seen.viewable) return true;
+  return false;
+}
+bool OneViewable(const std::vector<Seen>& windows) { return windows.size() == 1 && windows[0].viewable; }
+bool NoneLeft(const std::vector<Seen>& windows) { return windows.empty(); }
 
 // A private folder for the window directory, so tests never meet a running
 // saver or each other.
@@ -77,12 +103,6 @@ class X11HostTest : public ::testing::Test {
     return events;
   }
 
-  struct Seen {
-    Window id;
-    std::string wmClass;
-    int x, y, width, height;
-    bool viewable;
-  };
   // The children of a window as the server has them now.
   std::vector<Seen> Children(Window parent) {
     XSync(observer_, False);
@@ -106,16 +126,40 @@ class X11HostTest : public ::testing::Test {
     if (children != nullptr) XFree(children);
     return seen;
   }
-  // Polls the host, keeping its input in polled_, until the condition holds
-  // (the server answers in its own time), at most a few seconds.
+  // The children of a window once the condition holds of them; at the
+  // deadline the last look, for the test's expectations to report.
   template <typename Condition>
-  bool PollUntil(Host& host, Condition condition) {
-    for (int i = 0; i < 300; ++i) {
-      for (const InputEvent& event : Drain(host)) polled_.push_back(event);
-      if (condition()) return true;
+  std::vector<Seen> ChildrenOnce(Window parent, Condition condition) {
+    const auto deadline = std::chrono::steady_clock::now() + kSettle;
+    for (;;) {
+      std::vector<Seen> seen = Children(parent);
+      if (condition(seen) || std::chrono::steady_clock::now() > deadline) return seen;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    return false;
+  }
+  Window Root() const { return DefaultRootWindow(observer_); }
+  // Polls the host, keeping its input in polled_, until the condition holds
+  // (the server answers in its own time), at most kSettle.
+  template <typename Condition>
+  bool PollUntil(Host& host, Condition condition) {
+    const auto deadline = std::chrono::steady_clock::now() + kSettle;
+    for (;;) {
+      for (const InputEvent& event : Drain(host)) polled_.push_back(event);
+      if (condition()) return true;
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  // The focus once it is the window, else at the deadline what it is.
+  Window FocusOnce(Window wanted) {
+    const auto deadline = std::chrono::steady_clock::now() + kSettle;
+    for (;;) {
+      Window focus = 0;
+      int revert = 0;
+      XGetInputFocus(observer_, &focus, &revert);
+      if (focus == wanted || std::chrono::steady_clock::now() > deadline) return focus;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
   }
 
   PrivateRuntime runtime_;
@@ -135,21 +179,16 @@ TEST_F(X11HostTest, TheSaverWindowCoversTheScreenWithTheSaversClass) {
   host.AnnounceWindowClass(kClass);
   host.ShowWindow(window, true);
   host.FocusWindow(window);
-  const auto top = Children(DefaultRootWindow(observer_));
-  ASSERT_EQ(top.size(), 1u);
+  const auto top = ChildrenOnce(Root(), TheSaverShows);
+  ASSERT_EQ(top.size(), 1u) << Describe(top);
   EXPECT_EQ(top[0].wmClass, kClass);
   EXPECT_EQ((std::array{top[0].x, top[0].y, top[0].width, top[0].height}), (std::array{0, 0, 1024, 768}));
   EXPECT_TRUE(top[0].viewable);
-  Window focus = 0;
-  int revert = 0;
-  // The host's requests reach the server in their own time.
-  for (int i = 0; i < 200 && focus != top[0].id; ++i) {
-    XGetInputFocus(observer_, &focus, &revert);
-    if (focus != top[0].id) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  EXPECT_EQ(focus, top[0].id) << "without a window manager the host gives it the focus itself";
+  EXPECT_EQ(FocusOnce(top[0].id), top[0].id) << "without a window manager the host gives it the focus itself";
   host.CloseWindow(window);
-  EXPECT_TRUE(Children(DefaultRootWindow(observer_)).empty());
+  const auto after = ChildrenOnce(Root(), NoneLeft);
+  EXPECT_TRUE(after.empty()) << "still there " << std::chrono::seconds(kSettle).count() << " s after closing: "
+                             << Describe(after);
 }
 
 TEST_F(X11HostTest, EveryOtherMonitorGetsABlackCoverWhoseInputIsTheSaversWindows) {
@@ -165,8 +204,9 @@ TEST_F(X11HostTest, EveryOtherMonitorGetsABlackCoverWhoseInputIsTheSaversWindows
   const std::uint32_t window = OpenDesktopWindow(host);
   ASSERT_NE(window, 0u);
   host.ShowWindow(window, true);
-  auto top = Children(DefaultRootWindow(observer_));
-  ASSERT_EQ(top.size(), 2u);
+  // The covers are mapped before the saver's window, in one stream.
+  auto top = ChildrenOnce(Root(), TheSaverShows);
+  ASSERT_EQ(top.size(), 2u) << Describe(top);
   const Seen& cover = top[0].wmClass == kClass ? top[1] : top[0];
   const Seen& saver = top[0].wmClass == kClass ? top[0] : top[1];
   EXPECT_EQ((std::array{saver.x, saver.y, saver.width, saver.height}), (std::array{0, 0, 1024, 768}));
@@ -191,7 +231,8 @@ TEST_F(X11HostTest, EveryOtherMonitorGetsABlackCoverWhoseInputIsTheSaversWindows
   EXPECT_EQ(seen[0].x, 1100) << "in the saver window's coordinates";
 
   host.CloseWindow(window);
-  EXPECT_TRUE(Children(DefaultRootWindow(observer_)).empty()) << "the covers go with the window";
+  const auto after = ChildrenOnce(Root(), NoneLeft);
+  EXPECT_TRUE(after.empty()) << "the covers go with the window: " << Describe(after);
 }
 
 TEST_F(X11HostTest, MonitorsLaidOverEachOtherGetNoCover) {
@@ -200,8 +241,11 @@ TEST_F(X11HostTest, MonitorsLaidOverEachOtherGetNoCover) {
   const std::uint32_t window = OpenDesktopWindow(host);
   ASSERT_NE(window, 0u);
   host.ShowWindow(window, true);
-  const auto top = Children(DefaultRootWindow(observer_));
-  ASSERT_EQ(top.size(), 1u) << "the second head lies inside the first: black over the picture is wrong";
+  // A cover would have been made and mapped before the saver's window shows.
+  const auto top = ChildrenOnce(Root(), TheSaverShows);
+  ASSERT_TRUE(TheSaverShows(top)) << Describe(top);
+  ASSERT_EQ(top.size(), 1u) << "the second head lies inside the first: black over the picture is wrong: "
+                            << Describe(top);
   EXPECT_EQ((std::array{top[0].x, top[0].y, top[0].width, top[0].height}), (std::array{0, 0, 1024, 768}));
 }
 
@@ -217,8 +261,8 @@ TEST_F(X11HostTest, InAGivenWindowTheSaverIsAChildThatFollowsItsSize) {
   ASSERT_NE(window, 0u);
   host.ShowWindow(window, true);
   host.FocusWindow(window);
-  auto inside = Children(given);
-  ASSERT_EQ(inside.size(), 1u);
+  auto inside = ChildrenOnce(given, OneViewable);
+  ASSERT_TRUE(OneViewable(inside)) << Describe(inside);
   EXPECT_EQ((std::array{inside[0].x, inside[0].y, inside[0].width, inside[0].height}), (std::array{0, 0, 300, 200}));
   EXPECT_EQ(Children(DefaultRootWindow(observer_)).size(), 1u) << "no window of its own on the desktop";
   Window focus = 0;
@@ -261,8 +305,8 @@ TEST_F(X11HostTest, InAGivenWindowWithAnAlphaChannelThePictureIsOpaque) {
   std::array<PALETTEENTRY, 256> palette{};
   palette[1] = {200, 100, 50, 0};
   host.Present(frame.data(), 640, 480, 640, palette.data());
-  const auto inside = Children(given);
-  ASSERT_EQ(inside.size(), 1u);
+  const auto inside = ChildrenOnce(given, OneViewable);
+  ASSERT_TRUE(OneViewable(inside)) << Describe(inside);
   unsigned long pixel = 0;
   for (int i = 0; i < 200 && (pixel & 0xFFFFFF) != 0xC86432u; ++i) {
     XImage* image = XGetImage(observer_, inside[0].id, 100, 100, 1, 1, AllPlanes, ZPixmap);
@@ -299,7 +343,9 @@ TEST_F(X11HostTest, TheFrameFillsTheWindowInThePalettesColours) {
   palette[3] = {40, 50, 240, 0};
   palette[9] = {255, 255, 255, 0};  // padding bytes must never show
   host.Present(frame.data(), 640, 480, kPitch, palette.data());
-  const Window shown = Children(DefaultRootWindow(observer_)).at(0).id;
+  const auto top = ChildrenOnce(Root(), TheSaverShows);
+  ASSERT_TRUE(TheSaverShows(top)) << Describe(top);
+  const Window shown = top.at(0).id;
   // The host's requests reach the server in their own time.
   auto pixelAt = [&](int x, int y) {
     XImage* one = XGetImage(observer_, shown, x, y, 1, 1, AllPlanes, ZPixmap);
@@ -350,7 +396,9 @@ TEST_F(X11HostTest, HidingTheWindowLosesTheDisplayAndShowingItBringsItBack) {
   host.ShowWindow(window, true);
   ASSERT_TRUE(host.EnterExclusiveMode(window, 640, 480));
   EXPECT_TRUE(host.DisplayAvailable());
-  const Window shown = Children(DefaultRootWindow(observer_)).at(0).id;
+  const auto top = ChildrenOnce(Root(), TheSaverShows);
+  ASSERT_TRUE(TheSaverShows(top)) << Describe(top);
+  const Window shown = top.at(0).id;
 
   // Unmapped by someone else, as a window manager does when it iconifies.
   XUnmapWindow(observer_, shown);
@@ -389,9 +437,12 @@ TEST_F(X11HostTest, AStartThatLosesTheClassToAnotherIsAskedToCloseUnseen) {
   ASSERT_FALSE(events.empty());
   EXPECT_EQ(events[0].kind, Kind::CloseRequest);
   EXPECT_EQ(events[0].window, late);
+  // Once the first start's window shows, the second's requests are the
+  // only ones the server may not have acted on yet; it made none to show.
+  const auto top = ChildrenOnce(Root(), TheSaverShows);
   int viewable = 0;
-  for (const Seen& seen : Children(DefaultRootWindow(observer_))) viewable += seen.viewable ? 1 : 0;
-  EXPECT_EQ(viewable, 1) << "only the first start's window shows";
+  for (const Seen& seen : top) viewable += seen.viewable ? 1 : 0;
+  EXPECT_EQ(viewable, 1) << "only the first start's window shows: " << Describe(top);
 }
 
 TEST_F(X11HostTest, WhenTheServerEndsTheProgramEndsAtOnceWithZero) {
@@ -405,8 +456,8 @@ TEST_F(X11HostTest, WhenTheServerEndsTheProgramEndsAtOnceWithZero) {
   }
   ASSERT_GT(saver, 0);
   // Until its window shows.
-  for (int i = 0; i < 300 && Children(DefaultRootWindow(observer_)).empty(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const auto shown = ChildrenOnce(Root(), TheSaverShows);
+  ASSERT_FALSE(shown.empty()) << "the saver's window never showed";
   XCloseDisplay(observer_);
   observer_ = nullptr;
   kill(xvfb_->Pid(), SIGKILL);
