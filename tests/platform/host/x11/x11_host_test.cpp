@@ -74,12 +74,19 @@ class PrivateRuntime {
 
 class X11HostTest : public ::testing::Test {
  protected:
-  void Start(const std::vector<std::string>& screens = {"-screen", "0", "1024x768x24"}) {
+  // Starts the test's own server; false (the test skipped or failed) when
+  // there is none, and the test then returns at once.
+  [[nodiscard]] bool Start(const std::vector<std::string>& screens = {"-screen", "0", "1024x768x24"}) {
     xvfb_ = std::make_unique<PrivateXvfb>(screens);
-    if (xvfb_->Name().empty()) GTEST_SKIP() << "no Xvfb";
+    if (xvfb_->Name().empty()) {
+      SkipBecause("no Xvfb to run on: " + xvfb_->Why());
+      return false;
+    }
     observer_ = XOpenDisplay(xvfb_->Name().c_str());
-    ASSERT_NE(observer_, nullptr);
+    EXPECT_NE(observer_, nullptr) << "no connection to our own Xvfb " << xvfb_->Name();
+    return observer_ != nullptr;
   }
+  static void SkipBecause(const std::string& why) { GTEST_SKIP() << why; }
   void TearDown() override {
     hosts_.clear();
     if (observer_ != nullptr) XCloseDisplay(observer_);
@@ -170,7 +177,7 @@ class X11HostTest : public ::testing::Test {
 };
 
 TEST_F(X11HostTest, TheSaverWindowCoversTheScreenWithTheSaversClass) {
-  Start();
+  if (!Start()) return;
   Host& host = NewHost();
   EXPECT_EQ(host.DesktopWidth(), 1024);
   EXPECT_EQ(host.DesktopHeight(), 768);
@@ -193,7 +200,7 @@ TEST_F(X11HostTest, TheSaverWindowCoversTheScreenWithTheSaversClass) {
 
 TEST_F(X11HostTest, EveryOtherMonitorGetsABlackCoverWhoseInputIsTheSaversWindows) {
   // One screen shown on two monitors side by side, as RandR describes them.
-  Start({"-screen", "0", "1824x768x24"});
+  if (!Start({"-screen", "0", "1824x768x24"})) return;
   const std::string display = "DISPLAY=" + xvfb_->Name() + " ";
   if (std::system((display + "xrandr --setmonitor left 1024/270x768/200+0+0 screen >/dev/null 2>&1 && " + display +
                    "xrandr --setmonitor right 800/210x600/160+1024+0 none >/dev/null 2>&1")
@@ -236,7 +243,7 @@ TEST_F(X11HostTest, EveryOtherMonitorGetsABlackCoverWhoseInputIsTheSaversWindows
 }
 
 TEST_F(X11HostTest, MonitorsLaidOverEachOtherGetNoCover) {
-  Start({"-screen", "0", "1024x768x24", "-screen", "1", "800x600x24", "+xinerama"});
+  if (!Start({"-screen", "0", "1024x768x24", "-screen", "1", "800x600x24", "+xinerama"})) return;
   Host& host = NewHost();
   const std::uint32_t window = OpenDesktopWindow(host);
   ASSERT_NE(window, 0u);
@@ -250,7 +257,7 @@ TEST_F(X11HostTest, MonitorsLaidOverEachOtherGetNoCover) {
 }
 
 TEST_F(X11HostTest, InAGivenWindowTheSaverIsAChildThatFollowsItsSize) {
-  Start();
+  if (!Start()) return;
   const Window given = XCreateSimpleWindow(observer_, DefaultRootWindow(observer_), 10, 10, 300, 200, 0, 0, 0);
   XMapWindow(observer_, given);
   XSync(observer_, False);
@@ -287,7 +294,7 @@ TEST_F(X11HostTest, InAGivenWindowTheSaverIsAChildThatFollowsItsSize) {
 }
 
 TEST_F(X11HostTest, InAGivenWindowWithAnAlphaChannelThePictureIsOpaque) {
-  Start();
+  if (!Start()) return;
   XVisualInfo deep{};
   if (!XMatchVisualInfo(observer_, DefaultScreen(observer_), 32, TrueColor, &deep)) GTEST_SKIP() << "no 32-bit visual";
   XSetWindowAttributes attributes{};
@@ -321,13 +328,13 @@ TEST_F(X11HostTest, InAGivenWindowWithAnAlphaChannelThePictureIsOpaque) {
 }
 
 TEST_F(X11HostTest, AGivenWindowThatIsNoWindowGivesNoWindow) {
-  Start();
+  if (!Start()) return;
   Host& host = NewHost({true, 0x7ffffff, true});
   EXPECT_EQ(OpenDesktopWindow(host), 0u);
 }
 
 TEST_F(X11HostTest, TheFrameFillsTheWindowInThePalettesColours) {
-  Start({"-screen", "0", "1280x960x24"});
+  if (!Start({"-screen", "0", "1280x960x24"})) return;
   Host& host = NewHost();
   const std::uint32_t window = OpenDesktopWindow(host);
   ASSERT_NE(window, 0u);
@@ -389,7 +396,7 @@ TEST_F(X11HostTest, TheFrameFillsTheWindowInThePalettesColours) {
 }
 
 TEST_F(X11HostTest, HidingTheWindowLosesTheDisplayAndShowingItBringsItBack) {
-  Start();
+  if (!Start()) return;
   Host& host = NewHost();
   const std::uint32_t window = OpenDesktopWindow(host);
   ASSERT_NE(window, 0u);
@@ -421,7 +428,7 @@ TEST_F(X11HostTest, HidingTheWindowLosesTheDisplayAndShowingItBringsItBack) {
 }
 
 TEST_F(X11HostTest, AStartThatLosesTheClassToAnotherIsAskedToCloseUnseen) {
-  Start();
+  if (!Start()) return;
   Host& first = NewHost();
   const std::uint32_t firstWindow = OpenDesktopWindow(first);
   first.AnnounceWindowClass(kClass);
@@ -446,7 +453,7 @@ TEST_F(X11HostTest, AStartThatLosesTheClassToAnotherIsAskedToCloseUnseen) {
 }
 
 TEST_F(X11HostTest, WhenTheServerEndsTheProgramEndsAtOnceWithZero) {
-  Start();
+  if (!Start()) return;
   const pid_t saver = fork();
   if (saver == 0) {
     auto host = CreateX11Host(xvfb_->Name().c_str(), {});
@@ -455,9 +462,19 @@ TEST_F(X11HostTest, WhenTheServerEndsTheProgramEndsAtOnceWithZero) {
     for (;;) host->WaitForInput();
   }
   ASSERT_GT(saver, 0);
+  // Whichever way the test ends, the child goes with it.
+  struct Reaper {
+    pid_t pid;
+    ~Reaper() {
+      if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+      }
+    }
+  } reaper{saver};
   // Until its window shows.
   const auto shown = ChildrenOnce(Root(), TheSaverShows);
-  ASSERT_FALSE(shown.empty()) << "the saver's window never showed";
+  ASSERT_TRUE(TheSaverShows(shown)) << "the saver's window never showed: " << Describe(shown);
   XCloseDisplay(observer_);
   observer_ = nullptr;
   kill(xvfb_->Pid(), SIGKILL);
@@ -467,11 +484,8 @@ TEST_F(X11HostTest, WhenTheServerEndsTheProgramEndsAtOnceWithZero) {
     ended = waitpid(saver, &status, WNOHANG);
     if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  if (ended == 0) {
-    kill(saver, SIGKILL);
-    waitpid(saver, &status, 0);
-    FAIL() << "still running a second after its server ended";
-  }
+  if (ended == 0) FAIL() << "still running a second after its server ended";
+  reaper.pid = 0;
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
