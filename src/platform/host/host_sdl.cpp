@@ -27,7 +27,7 @@ namespace platform {
 namespace {
 
 std::string DirectoryFolder() {
-  return desktop::WindowDirectory::PrivateFolder(std::getenv("XDG_RUNTIME_DIR"), std::getenv("HOME"));
+  return desktop::WindowDirectory::LockFolder(std::getenv("XDG_RUNTIME_DIR"), std::getenv("HOME"));
 }
 
 // SDL shows its windows on X when it can, else on Wayland.

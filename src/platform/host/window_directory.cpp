@@ -1,5 +1,8 @@
 #include "host/window_directory.h"
 
+#include "host/window_directory_folder.h"
+
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,7 +17,6 @@
 namespace platform::desktop {
 namespace {
 
-constexpr const char* kSubfolder = "/quorvalin";
 // Well below NAME_MAX (255), leaving room for the hash.
 constexpr std::size_t kMaxFileName = 200;
 
@@ -27,21 +29,89 @@ std::uint64_t Fnv1a(const std::string& text) {
   return hash;
 }
 
-bool PrivateDirectory(const std::string& path) {
-  if (path.empty() || path[0] != '/') return false;
-  struct stat info {};
-  if (lstat(path.c_str(), &info) != 0) return false;
-  return S_ISDIR(info.st_mode) && info.st_uid == geteuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-}
-
-// The whole file, as one record lock owned by the open file itself (not by
-// the process), so it ends with the descriptor and never mixes with other
+// The lock of a holder, and the lock a process takes first when it removes
+// a file nobody holds. Record locks owned by the open file itself (not by
+// the process), so they end with the descriptor and never mix with other
 // locks the process may take.
-struct flock WholeFile(short type) {
+constexpr off_t kHolderByte = 0;
+constexpr off_t kRemoverByte = 1;
+// How often an announcement or a lookup looks again after it met a file
+// being removed or replaced, and how long it lets the other side finish.
+constexpr int kAttempts = 50;
+constexpr useconds_t kPauseUs = 1000;
+
+struct flock ByteLock(short type, off_t byte) {
   struct flock lock {};
   lock.l_type = type;
   lock.l_whence = SEEK_SET;
+  lock.l_start = byte;
+  lock.l_len = 1;
   return lock;
+}
+
+bool Lock(int fd, off_t byte) {
+  struct flock lock = ByteLock(F_WRLCK, byte);
+  return fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+// Only asks: a lookup never holds a lock that an announcement could meet.
+bool LockedElsewhere(int fd, off_t byte) {
+  struct flock lock = ByteLock(F_WRLCK, byte);
+  return fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+}
+
+bool Busy(int error) { return error == EAGAIN || error == EACCES; }
+
+// Whether the open file is still the one of that name in the folder (not
+// removed, nor replaced by a new one since it was opened).
+bool StillNamed(int folder, const std::string& name, int fd) {
+  struct stat opened {}, named {};
+  return fstat(fd, &opened) == 0 && fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+         opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+// Opens the lock file of that name in the folder (access: O_RDONLY to look
+// at its locks, O_RDWR to take them, with O_CREAT to make it), a regular
+// file only: nothing else at the name is ever opened, a symbolic link never
+// followed. One that makes the file first removes whatever else is there
+// (a link, a FIFO), since the folder is the user's own.
+int OpenLockFile(int folder, const std::string& name, int access) {
+  const bool create = (access & O_CREAT) != 0;
+  for (int round = 0; round < 2; ++round) {
+    struct stat info {};
+    if (fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(info.st_mode)) {
+      if (!create || S_ISDIR(info.st_mode) || unlinkat(folder, name.c_str(), 0) != 0) return -1;
+    }
+    const int fd = openat(folder, name.c_str(), access | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+    if (fd < 0 && errno == ELOOP && create) continue;  // a link put there just now: removed next round
+    if (fd < 0) return -1;
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) return fd;
+    close(fd);
+  }
+  return -1;
+}
+
+// Removes the lock files in the folder that no one holds (left by
+// processes that were killed), but keep: each only once this process holds
+// its removal lock and its holder lock, and it is still the file of its
+// name, so that whoever meets those locks knows to look again.
+void RemoveUnheld(int folder, const std::string& keep) {
+  const int listing = dup(folder);
+  DIR* entries = listing >= 0 ? fdopendir(listing) : nullptr;
+  if (entries == nullptr) {
+    if (listing >= 0) close(listing);
+    return;
+  }
+  while (const dirent* entry = readdir(entries)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == ".." || name == keep) continue;
+    const int fd = OpenLockFile(folder, name, O_RDWR);
+    if (fd < 0) continue;
+    if (Lock(fd, kRemoverByte) && Lock(fd, kHolderByte) && StillNamed(folder, name, fd))
+      unlinkat(folder, name.c_str(), 0);
+    close(fd);
+  }
+  closedir(entries);
 }
 
 std::string Escaped(const std::string& text) {
@@ -73,10 +143,14 @@ WindowDirectory::WindowDirectory(std::string folder, std::string scope)
     : folder_(std::move(folder)), scope_(std::move(scope)) {}
 
 WindowDirectory::~WindowDirectory() {
-  for (auto& [name, listing] : listings_) close(listing.fd);
+  for (auto& [className, listing] : listings_) Release(className, listing.fd);
 }
 
 std::string WindowDirectory::LockPath(const std::string& className) const {
+  return folder_ + "/" + FileName(className);
+}
+
+std::string WindowDirectory::FileName(const std::string& className) const {
   std::string name = Escaped(scope_) + "~" + Escaped(className);
   if (name.size() > kMaxFileName) {
     char hash[20];
@@ -84,15 +158,10 @@ std::string WindowDirectory::LockPath(const std::string& className) const {
     name.resize(kMaxFileName);
     name += hash;
   }
-  return folder_ + kSubfolder + "/" + name;
+  return name;
 }
 
-bool WindowDirectory::EnsureFolder() const {
-  if (folder_.empty()) return false;
-  const std::string path = folder_ + kSubfolder;
-  if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
-  return PrivateDirectory(path);
-}
+int WindowDirectory::OpenFolder(bool create) const { return OpenLockFolder(folder_, create); }
 
 bool WindowDirectory::Announce(const std::string& className) {
   auto found = listings_.find(className);
@@ -100,48 +169,80 @@ bool WindowDirectory::Announce(const std::string& className) {
     ++found->second.count;
     return true;
   }
-  if (!EnsureFolder()) return true;  // nothing to list in: the class is just not visible
-  const int fd = open(LockPath(className).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
-  if (fd < 0) return true;
-  struct flock lock = WholeFile(F_WRLCK);
-  if (fcntl(fd, F_OFD_SETLK, &lock) != 0) {
-    const bool taken = errno == EAGAIN || errno == EACCES;
+  const int folder = OpenFolder(true);
+  if (folder < 0) return true;  // nothing to list in: the class is just not visible
+  const std::string name = FileName(className);
+  bool taken = false;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    const int fd = OpenLockFile(folder, name, O_RDWR | O_CREAT);
+    if (fd < 0) break;
+    if (Lock(fd, kHolderByte)) {
+      if (StillNamed(folder, name, fd)) {
+        listings_[className] = Listing{fd, 1};
+        RemoveUnheld(folder, name);
+        close(folder);
+        return true;
+      }
+      close(fd);  // removed after it was opened: the name is free, with a new file
+      continue;
+    }
+    const bool busy = Busy(errno);
+    const bool removing = busy && LockedElsewhere(fd, kRemoverByte);
+    const bool named = busy && StillNamed(folder, name, fd);
     close(fd);
-    return !taken;
+    if (!busy) break;
+    if (named && !removing) {
+      taken = true;
+      break;
+    }
+    if (removing) usleep(kPauseUs);
   }
-  listings_[className] = Listing{fd, 1};
-  return true;
+  close(folder);
+  return !taken;
+}
+
+void WindowDirectory::Release(const std::string& className, int fd) const {
+  // Removed while still held, so no one takes the file for free meanwhile.
+  const int folder = OpenFolder(false);
+  if (folder >= 0) {
+    const std::string name = FileName(className);
+    if (StillNamed(folder, name, fd)) unlinkat(folder, name.c_str(), 0);
+    close(folder);
+  }
+  close(fd);  // drops the lock
 }
 
 void WindowDirectory::Withdraw(const std::string& className) {
   auto found = listings_.find(className);
   if (found == listings_.end()) return;
   if (--found->second.count > 0) return;
-  close(found->second.fd);  // drops the lock
+  Release(className, found->second.fd);
   listings_.erase(found);
 }
 
 bool WindowDirectory::ListedElsewhere(const std::string& className) const {
   if (listings_.count(className) || folder_.empty()) return false;
-  const int fd = open(LockPath(className).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0) return false;  // never announced here
-  // Only asks: a lookup never holds a lock that an announcement could meet.
-  struct flock lock = WholeFile(F_WRLCK);
-  const bool held = fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
-  close(fd);
-  return held;
-}
-
-std::string WindowDirectory::PrivateFolder(const char* runtimeDir, const char* home) {
-  if (runtimeDir != nullptr && PrivateDirectory(runtimeDir)) return runtimeDir;
-  const std::string perUser = "/run/user/" + std::to_string(geteuid());
-  if (PrivateDirectory(perUser)) return perUser;
-  if (home != nullptr && PrivateDirectory(home)) {
-    const std::string cache = std::string(home) + "/.cache";
-    if (mkdir(cache.c_str(), 0700) != 0 && errno != EEXIST) return "";
-    if (PrivateDirectory(cache)) return cache;
+  const int folder = OpenFolder(false);
+  if (folder < 0) return false;  // none, or not the user's alone: believed by no one
+  const std::string name = FileName(className);
+  bool listed = false;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    const int fd = OpenLockFile(folder, name, O_RDONLY);
+    if (fd < 0) break;  // never announced here, or no lock file
+    const bool held = LockedElsewhere(fd, kHolderByte);
+    const bool removing = held && LockedElsewhere(fd, kRemoverByte);
+    const bool named = StillNamed(folder, name, fd);
+    close(fd);
+    if (!named) continue;  // removed or replaced meanwhile: look again
+    if (!held) break;
+    if (!removing) {
+      listed = true;
+      break;
+    }
+    usleep(kPauseUs);
   }
-  return "";
+  close(folder);
+  return listed;
 }
 
 std::string WindowDirectory::X11DesktopKey(const char* display) {

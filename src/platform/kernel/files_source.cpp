@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace platform::files {
@@ -63,6 +64,41 @@ class MemoryReadableFile final : public ReadableFile {
   std::size_t position_ = 0;
 };
 
+// Opens the path for reading only when it is a regular file, without ever
+// opening anything else: opening a device can act on it (a tape rewinds, a
+// tty may become the controlling terminal) and opening a FIFO wakes its
+// writer. The path is first taken as a mere name (O_PATH opens no file);
+// only once that names a regular file is the same file opened, through
+// /proc's link to it, so the path cannot be switched in between. Without
+// /proc the path is opened again and must still be the file seen: then, at
+// worst, a path switched to a device in that instant is opened without
+// blocking and without becoming a controlling terminal, and refused.
+int OpenRegularFile(const char* path) {
+  const int named = ::open(path, O_PATH | O_CLOEXEC);
+  if (named < 0) return -1;
+  struct stat seen {};
+  if (::fstat(named, &seen) != 0 || !S_ISREG(seen.st_mode)) {
+    ::close(named);
+    return -1;
+  }
+  constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  char link[40];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", named);
+  int fd = ::open(link, kFlags);
+  if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) fd = ::open(path, kFlags);
+  ::close(named);
+  if (fd < 0) return -1;
+  struct stat opened {};
+  const bool same = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_dev == seen.st_dev &&
+                    opened.st_ino == seen.st_ino;
+  const int flags = same ? ::fcntl(fd, F_GETFL) : -1;
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 }  // namespace
 
 std::unique_ptr<ReadableFile> OpenForReading(const char* path) {
@@ -72,17 +108,8 @@ std::unique_ptr<ReadableFile> OpenForReading(const char* path) {
   for (const MemoryFile& file : state.memoryFiles) {
     if (file.path == path) return std::make_unique<MemoryReadableFile>(file.bytes);
   }
-  // Opening a FIFO without a writer, or some devices, would wait in open()
-  // for ever; without blocking, whatever is not a regular file is refused
-  // before anything waits on it.
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  const int fd = OpenRegularFile(path);
   if (fd < 0) return nullptr;
-  struct stat info {};
-  const int flags = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? ::fcntl(fd, F_GETFL) : -1;
-  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    ::close(fd);
-    return nullptr;
-  }
   return std::make_unique<DiskFile>(fd);
 }
 

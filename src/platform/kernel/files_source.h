@@ -22,8 +22,8 @@ class ReadableFile {
 
 // Opens a regular file (or a memory file) for reading; nullptr when there is
 // none of that path, it cannot be read, or it is not a regular file (a
-// directory, a FIFO, a device). Never waits: a FIFO without a writer is
-// refused at once.
+// directory, a FIFO, a device). Nothing but a regular file is ever opened,
+// so a FIFO or a device there is refused at once, untouched.
 std::unique_ptr<ReadableFile> OpenForReading(const char* path);
 
 // The whole file, or nullopt when it cannot be opened or read or holds more

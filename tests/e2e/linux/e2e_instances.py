@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """End-to-end tests of the Linux program beside other processes: its X server
 killed under it, many starts at once, another user taking its name and
-flooding it, one server under several display names, and close signals
-outside the running saver.
+flooding it, one server under several display names, close signals
+outside the running saver, and the lock folder of the one-saver rule
+whatever the user's home looks like.
 
 Each case has its own Xvfb (e2e_desktop.Desktop); readiness is polled for
 with a deadline, and everything started is stopped by its own process id.
@@ -13,16 +14,20 @@ with a deadline, and everything started is stopped by its own process id.
 Exit status: 0 passed, 1 failed, 77 skipped (CTest's SKIP_RETURN_CODE).
 """
 
+import glob
 import os
+import pwd
+import random
 import shutil
 import signal
 import socket
+import stat
 import subprocess
 import sys
 import tempfile
 import time
 
-from e2e_desktop import EXIT_TIMEOUT, READY_TIMEOUT, SAVER_CLASS, SETTLE, Failure, Skip, run
+from e2e_desktop import EXIT_TIMEOUT, READY_TIMEOUT, SAVER_CLASS, SAVER_TITLE, SETTLE, Failure, Skip, run
 
 # The names the saver's window directory once used: abstract Unix sockets,
 # which any local user may bind or connect to.
@@ -354,6 +359,247 @@ def case_startup_signals(d, args):
             time.sleep(delay)
             os.kill(process.pid, signal.SIGTERM)
             expect_clean_end(d, process, what)
+
+
+# --- the lock folder ---------------------------------------------------------
+
+def fresh_user():
+    """A user id of no account and no file of ours yet, for a case's own
+    unprivileged user (the saver is never root), so that what it leaves in
+    the shared temporary folder meets no other run."""
+    for uid in random.sample(range(61000, 65000), 400):
+        try:
+            pwd.getpwuid(uid)
+            continue
+        except KeyError:
+            pass
+        if not glob.glob(os.path.join(tempfile.gettempdir(), f"quorvalin-{uid}*")):
+            return uid
+    raise Skip("no free user id to run the saver as")
+
+
+class OtherUsers:
+    """Runs the program as unprivileged users: a copy of it (and of the leak
+    suppressions a sanitizer build reads) in a folder every user can read,
+    as the checkout may be in root's home; what each user left in the
+    temporary folder goes at the end."""
+
+    def __init__(self, d):
+        if os.geteuid() != 0:
+            raise Skip("running the saver as other users needs root")
+        if shutil.which("setpriv") is None:
+            raise Skip("no setpriv to run a process as another user")
+        self.d = d
+        self.uids = []
+        self.place = tempfile.mkdtemp(prefix="quorvalin-e2e-users-")
+        os.chmod(self.place, 0o755)
+        self.program = os.path.join(self.place, "quorvalin")
+        shutil.copy2(d.program, self.program)
+        os.chmod(self.program, 0o755)
+        suppressions = os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan_suppressions.txt")
+        shutil.copy2(suppressions, os.path.join(self.place, "lsan_suppressions.txt"))
+        os.chmod(os.path.join(self.place, "lsan_suppressions.txt"), 0o644)
+
+    def new_user(self):
+        uid = fresh_user()
+        self.uids.append(uid)
+        return uid
+
+    def folder(self, name, uid, mode=0o700):
+        """A folder of the case's own, owned by uid with that mode."""
+        path = os.path.join(self.place, name)
+        os.makedirs(path, exist_ok=True)
+        os.chown(path, uid, uid)
+        os.chmod(path, mode)
+        return path
+
+    def env(self, home, runtime=None):
+        env = {k: v for k, v in self.d.env.items() if k not in ("HOME", "XDG_RUNTIME_DIR")}
+        env["LSAN_OPTIONS"] = f"suppressions={os.path.join(self.place, 'lsan_suppressions.txt')}:print_suppressions=0"
+        if home is not None:
+            env["HOME"] = home
+        if runtime is not None:
+            env["XDG_RUNTIME_DIR"] = runtime
+        return env
+
+    def start(self, uid, env, *args):
+        d = self.d
+        err = open(os.path.join(d.log.name, f"program-{len(d.started)}.err"), "w+b")
+        process = subprocess.Popen(
+            ["setpriv", f"--reuid={uid}", f"--regid={uid}", "--clear-groups", self.program, *args], env=env,
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=err, start_new_session=True, cwd="/")
+        process.err = err
+        process.label = " ".join(["quorvalin", *args]) + f" (as user {uid}, HOME={env.get('HOME')})"
+        d.started.append(process)
+        return process
+
+    def close(self):
+        shutil.rmtree(self.place, ignore_errors=True)
+        for uid in self.uids:
+            for left in glob.glob(os.path.join(tempfile.gettempdir(), f"quorvalin-{uid}*")):
+                shutil.rmtree(left, ignore_errors=True)
+
+
+def lock_files(folder):
+    try:
+        return sorted(name for name in os.listdir(folder) if SAVER_CLASS in name)
+    except OSError:
+        return []
+
+
+def expect_users_alone(folder, uid, what):
+    """The lock folder is a directory of the user's alone (no link, mode
+    0700) and holds the running saver's lock file."""
+    try:
+        info = os.lstat(folder)
+    except OSError as error:
+        raise Failure(f"{what}: no lock folder {folder}: {error}")
+    if not stat.S_ISDIR(info.st_mode) or info.st_uid != uid or stat.S_IMODE(info.st_mode) != 0o700:
+        raise Failure(f"{what}: the lock folder {folder} is mode {stat.filemode(info.st_mode)}, owner {info.st_uid}")
+    if not lock_files(folder):
+        raise Failure(f"{what}: no lock file in {folder}: {os.listdir(folder)}")
+
+
+def one_saver(d, users, uid, env, what):
+    """The first start runs, a second start ends with 0 at once and the
+    first keeps running, alone: the first and its window."""
+    first = users.start(uid, env)
+    window = d.wait_for_saver_window(first)
+    second = users.start(uid, env)
+    d.finish(second)
+    if d.saver_windows() != [window]:
+        raise Failure(f"{what}: after a second start, saver windows {d.saver_windows()}, expected only {window}")
+    d.expect_running(first, f"{what}: a second start")
+    return first, window
+
+
+def case_lock_folder_fallbacks(d, args):
+    """One saver a display whatever the user's home looks like, run as an
+    unprivileged user: with ~/.cache a link (to a private folder of the
+    user's, or to one others may write to) or writable by its group, HOME a
+    link, HOME unset or read-only. The lock is taken in the user's own
+    folder (a link's private target, else /tmp/quorvalin-<uid>), a folder of
+    the user's alone."""
+    users = OtherUsers(d)
+    try:
+        uid = users.new_user()
+        temporary = os.path.join(tempfile.gettempdir(), f"quorvalin-{uid}")
+
+        def cache_link_private():
+            home, target = users.folder("home-1", uid), users.folder("moved-cache", uid)
+            os.symlink(target, os.path.join(home, ".cache"))
+            return home, os.path.join(target, "quorvalin")
+
+        def cache_link_shared():
+            home, shared = users.folder("home-2", uid), users.folder("shared-cache", 0, 0o1777)
+            os.symlink(shared, os.path.join(home, ".cache"))
+            return home, temporary
+
+        def cache_group_writable():
+            home = users.folder("home-3", uid)
+            users.folder("home-3/.cache", uid, 0o770)
+            return home, temporary
+
+        def home_link():
+            target = users.folder("home-target", uid)
+            link = os.path.join(users.place, "home-link")
+            os.symlink(target, link)
+            return link, os.path.join(target, ".cache", "quorvalin")
+
+        def home_read_only():
+            return users.folder("home-read-only", uid, 0o500), temporary
+
+        rows = (("~/.cache a link to a private folder", cache_link_private),
+                ("~/.cache a link to a folder others may write to", cache_link_shared),
+                ("~/.cache writable by its group", cache_group_writable),
+                ("HOME a link", home_link),
+                ("HOME unset", lambda: (None, temporary)),
+                ("HOME read-only", home_read_only))
+        for what, make in rows:
+            home, folder = make()
+            first, window = one_saver(d, users, uid, users.env(home), what)
+            expect_users_alone(folder, uid, what)
+            try:
+                end_survivor(d, first, window)
+            except Failure as failure:
+                raise Failure(f"{what}: {failure}")
+    finally:
+        users.close()
+
+
+def case_other_users_folder(d, args):
+    """Another user owns the `quorvalin` folder in our runtime folder and the
+    first temporary folder of our name, and holds locks of the saver's name
+    in both: neither is believed, our first start runs, and a second start
+    still ends at once (the lock in the next temporary folder of our
+    series)."""
+    users = OtherUsers(d)
+    attacker = None
+    try:
+        victim, other = users.new_user(), users.new_user()
+        # Others may enter it (to reach the folder made there) but not write.
+        runtime = users.folder("runtime", victim, 0o755)
+        lock_name = f"x11%3A%3A{display_number(d)}~{SAVER_CLASS}"
+        theirs = [users.folder("runtime/quorvalin", other, 0o777),
+                  os.path.join(tempfile.gettempdir(), f"quorvalin-{victim}")]
+        attacker = subprocess.Popen(
+            ["setpriv", f"--reuid={other}", f"--regid={other}", "--clear-groups", sys.executable, "-c", r'''
+import fcntl, os, sys
+held = []
+for folder in sys.argv[1:]:
+    os.makedirs(folder, exist_ok=True)
+    os.chmod(folder, 0o777)
+    fd = os.open(os.path.join(folder, "''' + lock_name + r'''"), os.O_RDWR | os.O_CREAT, 0o666)
+    fcntl.lockf(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+    held.append(fd)
+print("holding", flush=True)
+sys.stdin.read()
+''', *theirs], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, cwd="/",
+            start_new_session=True)
+        said = attacker.stdout.readline().decode().strip()
+        if said != "holding":
+            raise Failure(f"the other user took nothing: {said!r}")
+        env = users.env(None, runtime)
+        first, window = one_saver(d, users, victim, env, "another user's folders")
+        expect_users_alone(theirs[1] + "-1", victim, "another user's folders")
+        end_survivor(d, first, window)
+    finally:
+        if attacker is not None:
+            os.killpg(attacker.pid, signal.SIGKILL)
+            attacker.wait()
+        users.close()
+
+
+def case_previews_bounded(d, args):
+    """30 settings previews, each in a new window, ended by SIGTERM or
+    killed in turn: the lock folder holds the running preview's file alone,
+    and none once the last has ended in order."""
+    from e2e_hosts import start_given_window
+    folder = tempfile.mkdtemp(prefix="quorvalin-e2e-runtime-")
+    d.env["XDG_RUNTIME_DIR"] = folder
+    locks = os.path.join(folder, "quorvalin")
+    try:
+        # The given windows stay until the end: the server would give a new
+        # one the id of one that went.
+        for i in range(1, 31):
+            given, window = start_given_window(d, 200, 150, 10 * i, 10 * i)
+            preview = d.start("--root", "--window-id", hex(window))
+            d.wait_for(f"preview {i}'s window", lambda: f'"{SAVER_TITLE}"' in d.tool(
+                "xwininfo", "-id", str(window), "-children", check=False), process=preview)
+            mine = f"window-0x{window:x}~"
+            files = lock_files(locks)
+            if len(files) != 1 or mine not in files[0]:
+                raise Failure(f"preview {i} in {window:#x} runs beside the files {files}")
+            if i % 2:
+                os.kill(preview.pid, signal.SIGKILL)
+                preview.wait(EXIT_TIMEOUT)
+            else:
+                os.kill(preview.pid, signal.SIGTERM)
+                d.finish(preview)
+                if lock_files(locks):
+                    raise Failure(f"preview {i} ended by SIGTERM and left {lock_files(locks)}")
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
 
 
 CASES = {name[len("case_"):]: fn for name, fn in globals().items() if name.startswith("case_")}

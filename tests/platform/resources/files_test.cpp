@@ -6,7 +6,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <windows.h>
 
@@ -100,6 +102,52 @@ TEST_F(Files, WhatIsNoRegularFileIsRefusedWithoutWaiting) {
     SCOPED_TRACE(device);
     EXPECT_EQ(_lopen(device.c_str(), OF_READ), HFILE_ERROR);
   }
+}
+
+// Opening a device can act on it and opening a FIFO wakes its writer: what
+// is no regular file is refused without being opened at all, directly or
+// through a link. The kernel reports every open of a watched file (IN_OPEN)
+// before the open returns, so one read of the watch after the calls sees
+// them all; a regular file through a link still opens.
+TEST_F(Files, NothingButARegularFileIsEverOpened) {
+  const std::string fifo = (dir_ / "fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // A device node of this test's own (the null device), so no other
+  // program's opens reach the watch; making one needs privileges.
+  const std::string device = (dir_ / "device").string();
+  const bool haveDevice = ::mknod(device.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+  const std::string file = Write("file", Pattern(4));
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  const struct {
+    const char* label;
+    std::string target;
+    bool opens;
+  } cases[] = {
+      {"a FIFO", fifo, false},
+      {"a device", device, false},
+      {"a regular file", file, true},
+  };
+  for (const auto& c : cases) {
+    if (c.target == device && !haveDevice) continue;
+    SCOPED_TRACE(c.label);
+    const std::string link = c.target + "-link";
+    ASSERT_EQ(::symlink(c.target.c_str(), link.c_str()), 0);
+    ASSERT_GE(inotify_add_watch(watch, c.target.c_str(), IN_OPEN), 0);
+    for (const std::string& path : {c.target, link}) {
+      const HFILE handle = _lopen(path.c_str(), OF_READ);
+      EXPECT_EQ(handle != HFILE_ERROR, c.opens) << path;
+      if (handle != HFILE_ERROR) _lclose(handle);
+      HBITMAP bitmap = static_cast<HBITMAP>(
+          LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION));
+      EXPECT_EQ(bitmap, nullptr);
+    }
+    alignas(inotify_event) char events[4096];
+    const ssize_t got = ::read(watch, events, sizeof events);
+    EXPECT_EQ(got > 0, c.opens) << (got > 0 ? "opened" : "never opened");
+  }
+  ::close(watch);
+  if (!haveDevice) GTEST_SKIP() << "no device node could be made here (needs privileges); the rest passed";
 }
 
 TEST_F(Files, ClosedAndMadeUpHandlesFail) {

@@ -52,7 +52,7 @@ class X11Host final : public Host {
     std::string scope = desktop::WindowDirectory::X11DesktopKey(name);
     if (target_.given) scope = desktop::WindowDirectory::WindowScope(scope, target_.window);
     directory_ = std::make_unique<desktop::WindowDirectory>(
-        desktop::WindowDirectory::PrivateFolder(std::getenv("XDG_RUNTIME_DIR"), std::getenv("HOME")), scope);
+        desktop::WindowDirectory::LockFolder(std::getenv("XDG_RUNTIME_DIR"), std::getenv("HOME")), scope);
   }
   ~X11Host() override;
 

@@ -4,6 +4,7 @@
 #include "host/x11/x11_message_box_layout.h"
 #include "host/x11/x11_message_box_paint.h"
 #include "host/x11/x11_message_box_window.h"
+#include "host/x11/x11_window_manager.h"
 
 #include <X11/keysym.h>
 
@@ -177,7 +178,7 @@ int ShowMessageBox(Display* display, const MessageBoxRequest& request, int inter
         CreateMessageBoxWindow(display, screen, request, layout, {painter.Face(), painter.Border()}, wmDeleteWindow);
     XSync(display, False);
     const bool made = window != 0 && !errors.Failed(kCreateWindowRequest);
-    const bool managed = made && WindowManagerRuns(display, screen);
+    const bool managed = made && WindowManagerRuns(display, RootWindow(display, screen));
     if (made) {
       painter.Attach(window);
       XMapRaised(display, window);

@@ -90,20 +90,6 @@ Window CreateMessageBoxWindow(Display* display, int screen, const MessageBoxRequ
   return box;
 }
 
-bool WindowManagerRuns(Display* display, int screen) {
-  const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
-  if (check == None) return false;
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  const bool found = XGetWindowProperty(display, RootWindow(display, screen), check, 0, 1, False, XA_WINDOW, &type,
-                                        &format, &count, &after, &data) == Success &&
-                     type == XA_WINDOW && count == 1;
-  if (data) XFree(data);
-  return found;
-}
-
 void AskForActivation(Display* display, int screen, Window box, Window owner) {
   XEvent event{};
   event.xclient.type = ClientMessage;

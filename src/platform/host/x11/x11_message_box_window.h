@@ -21,9 +21,6 @@ struct MessageBoxLook {
 Window CreateMessageBoxWindow(Display* display, int screen, const MessageBoxRequest& request,
                               const MessageBoxLayout& layout, const MessageBoxLook& look, Atom wmDeleteWindow);
 
-// Whether a window manager that follows the desktop conventions runs.
-bool WindowManagerRuns(Display* display, int screen);
-
 // Asks a window manager to bring the box up and give it the keyboard.
 void AskForActivation(Display* display, int screen, Window box, Window owner);
 

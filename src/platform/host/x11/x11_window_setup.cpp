@@ -1,5 +1,7 @@
 #include "host/x11/x11_window_setup.h"
 
+#include "host/x11/x11_window_manager.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <unistd.h>
@@ -9,22 +11,6 @@
 
 namespace platform::x11 {
 namespace {
-
-Window WindowProperty(Display* display, Window window, Atom property) {
-  Atom type = 0;
-  int format = 0;
-  unsigned long count = 0;
-  unsigned long after = 0;
-  unsigned char* data = nullptr;
-  Window value = 0;
-  if (XGetWindowProperty(display, window, property, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) ==
-          Success &&
-      type == XA_WINDOW && format == 32 && count == 1) {
-    value = static_cast<Window>(*reinterpret_cast<unsigned long*>(data));
-  }
-  if (data != nullptr) XFree(data);
-  return value;
-}
 
 unsigned long Channel(unsigned value, unsigned long mask) {
   if (mask == 0) return 0;
@@ -43,15 +29,13 @@ WindowSetup WindowSetup::For(Display* display) {
   const char* names[] = {"WM_PROTOCOLS",           "WM_DELETE_WINDOW",           "_NET_WM_NAME",
                          "UTF8_STRING",            "_NET_WM_STATE",              "_NET_WM_STATE_FULLSCREEN",
                          "_NET_WM_STATE_ABOVE",    "_NET_WM_PID",                "_NET_ACTIVE_WINDOW",
-                         "_NET_SUPPORTING_WM_CHECK", "_NET_WM_BYPASS_COMPOSITOR", "_MOTIF_WM_HINTS"};
+                         "_NET_WM_BYPASS_COMPOSITOR", "_MOTIF_WM_HINTS"};
   Atom atoms[std::size(names)] = {};
   XInternAtoms(display, const_cast<char**>(names), static_cast<int>(std::size(names)), False, atoms);
-  a = {atoms[0], atoms[1], atoms[2], atoms[3], atoms[4], atoms[5], atoms[6], atoms[7], atoms[8], atoms[9], atoms[10],
-       atoms[11]};
+  a = {atoms[0], atoms[1], atoms[2], atoms[3], atoms[4], atoms[5], atoms[6], atoms[7], atoms[8], atoms[9], atoms[10]};
 
   const Window root = DefaultRootWindow(display);
-  const Window check = WindowProperty(display, root, a.netSupportingWmCheck);
-  setup.windowManager = check != 0 && WindowProperty(display, check, a.netSupportingWmCheck) == check;
+  setup.windowManager = WindowManagerRuns(display, root);
 
   static const char kNoPixels[1] = {0};
   const Pixmap empty = XCreateBitmapFromData(display, root, kNoPixels, 1, 1);

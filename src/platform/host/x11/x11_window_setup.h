@@ -22,13 +22,12 @@ struct WindowSetup {
     Atom netWmStateAbove = 0;
     Atom netWmPid = 0;
     Atom netActiveWindow = 0;
-    Atom netSupportingWmCheck = 0;
     Atom netWmBypassCompositor = 0;
     Atom motifWmHints = 0;
   };
 
   // The atoms, the hidden cursor and whether a window manager runs now
-  // (one that follows the desktop conventions and says so on the root).
+  // (WindowManagerRuns).
   static WindowSetup For(Display* display);
 
   // A top-level window at place. fullscreen: asks a window manager to show
