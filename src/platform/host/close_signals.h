@@ -8,11 +8,12 @@
 // blocks for input, by poll() on CloseSignalFd, so a signal ends a wait at
 // once. No thread of our own is needed.
 //
-// Catching is process-wide. The host catches while it has a window open and
-// gives the signals back (their earlier dispositions) when the last one
-// closes, so a process without a window still ends on them as usual. A
-// signal the process was started to ignore (nohup's SIGHUP, SIGINT in a
-// background job) stays ignored.
+// Catching is process-wide. A host catches while it lives and gives the
+// signals back (their earlier dispositions) when it goes, so a process that
+// only borrows a host (a test) still ends on them as usual afterwards; the
+// program itself catches them from the first statement of main() to its end
+// (EndProcessAfterCloseSignalWithin). A signal the process was started to
+// ignore (nohup's SIGHUP, SIGINT in a background job) stays ignored.
 #pragma once
 
 namespace platform::desktop {
@@ -20,6 +21,16 @@ namespace platform::desktop {
 // Both idempotent.
 void CatchCloseSignals();
 void ReleaseCloseSignals();
+
+// For the program itself, once, right after its first catch: from the first
+// close signal on, the process ends with 0 after `milliseconds` if the
+// orderly close has not ended it by then (an X server that stopped answering
+// keeps a read waiting for ever; the windows go with the connection). The
+// signals stay caught for the rest of the process's life: a release does
+// nothing after this, so a signal during the exit cannot end it otherwise.
+// A later signal does not move the deadline. Uses SIGALRM, which nothing
+// else in the program may use.
+void EndProcessAfterCloseSignalWithin(int milliseconds);
 
 // True once for the signals that arrived since the last call.
 bool TakeCloseSignal();

@@ -2,7 +2,8 @@
 //
 // - an X display ($DISPLAY) that opens: the X11 host (x11/x11_host.h);
 // - else a Wayland compositor ($WAYLAND_DISPLAY), or SDL_VIDEODRIVER naming
-//   a driver: the SDL2 host (host_sdl.h), which shows the window there;
+//   a driver: the SDL2 host (sdl/sdl_host.h), loaded from its module
+//   (host_module.h), which shows the window there;
 // - else the X11 host all the same, which says on standard error that there
 //   is no display when the program first needs one.
 //
@@ -10,9 +11,9 @@
 // host. Where to draw comes from the command line and XSCREENSAVER_WINDOW
 // (draw_target.h); only the X11 host can draw in another program's window.
 //
-// SIGTERM, SIGINT and SIGHUP are caught (close_signals.h) from the start of
-// the choice on, so a signal while a display is still being asked becomes
-// the chosen host's close request.
+// main() catches SIGTERM, SIGINT and SIGHUP (close_signals.h) before the
+// choice, so a signal while a display is still being asked becomes the
+// chosen host's close request.
 #pragma once
 
 #include "host/host.h"

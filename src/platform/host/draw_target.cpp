@@ -38,6 +38,7 @@ DrawTarget DrawTargetOf(int argc, const char* const* argv, const char* xscreensa
       if (target.given) continue;  // a window given by ID wins
       target.given = true;
       if (xscreensaverWindow != nullptr && *xscreensaverWindow != '\0') {
+        target.text = xscreensaverWindow;
         target.valid = WindowNumber(xscreensaverWindow, target.window);
         if (!target.valid) target.window = 0;
       }
@@ -47,6 +48,7 @@ DrawTarget DrawTargetOf(int argc, const char* const* argv, const char* xscreensa
     }
     target.given = true;
     target.window = 0;
+    target.text = value;
     target.valid = WindowNumber(value, target.window);
     if (!target.valid) target.window = 0;
     return target;

@@ -162,7 +162,16 @@ class Desktop:
         self.env["DISPLAY"] = self.display
         # For a sanitizer build of the program; ignored otherwise.
         self.env["LSAN_OPTIONS"] = "suppressions=" + os.path.join(os.path.dirname(os.path.abspath(__file__)),
-                                                                  "lsan_suppressions.txt") + ":print_suppressions=0"
+                                                                  "lsan_suppressions.txt") + \
+            ":print_suppressions=0"
+
+    def unwind_allocations_in_full(self):
+        """For a case whose expected leak lies in a library's frames, which have
+        no frame pointers: the suppression names the frames above them, seen
+        only when every allocation is unwound in full. Only such cases pay for
+        it: under a multi-threaded GL driver the full unwinding of every
+        allocation serialises on the unwinder's lock and the program crawls."""
+        self.env["LSAN_OPTIONS"] += ":fast_unwind_on_malloc=0"
 
     def restart_server(self, *extra_args):
         """A new Xvfb on this desktop's display number, with the first one's
@@ -286,6 +295,48 @@ class Desktop:
         process.label = label
         self.started.append(process)
         return process
+
+    def connections_of(self, process):
+        """The process ids at the other end of each Unix-socket connection the
+        process holds (a connection to this desktop's X server shows as
+        self.xvfb.pid), sorted; None for an end no process holds."""
+        try:
+            result = subprocess.run(["ss", "-x", "-p", "-n", "-H"], stdin=subprocess.DEVNULL, capture_output=True,
+                                    timeout=EXIT_TIMEOUT)
+        except FileNotFoundError:
+            raise Skip("ss is not installed (scripts/install-deps installs iproute2)")
+        if result.returncode != 0:
+            raise Failure(f"ss failed: {result.stderr.decode().strip()}")
+        holders, peers = {}, {}
+        for line in result.stdout.decode(errors="replace").splitlines():
+            # u_str ESTAB 0 0 <local> <inode> <peer> <peer inode> users:(("name",pid=N,fd=M),...)
+            fields = line.split()
+            if len(fields) < 8 or not fields[5].isdigit() or not fields[7].isdigit():
+                continue
+            inode, peer = int(fields[5]), int(fields[7])
+            holders[inode] = {int(pid) for pid in re.findall(r"pid=(\d+)", " ".join(fields[8:]))}
+            peers[inode] = peer
+        ends = []
+        for inode, pids in holders.items():
+            if process.pid in pids and peers[inode] != 0:
+                others = holders.get(peers[inode], set()) - {process.pid}
+                ends.append(min(others) if others else None)
+        return sorted(ends, key=lambda pid: -1 if pid is None else pid)
+
+    def expect_one_x_connection(self, process, what):
+        """Polls until the running program's only connection is one to this
+        desktop's X server; fails with what it held at the deadline."""
+        seen = []
+
+        def one():
+            seen[:] = [self.connections_of(process)]
+            return seen[0] == [self.xvfb.pid]
+
+        try:
+            self.wait_for(f"exactly one connection, to the X server, {what}", one, process=process)
+        except Failure as failure:
+            raise Failure(f"{failure}; the program's connections end at processes {seen[0] if seen else '-'} "
+                          f"(the X server is {self.xvfb.pid})")
 
     def stderr_of(self, process):
         process.err.flush()

@@ -192,6 +192,25 @@ def case_close_signals(d, args):
         d.wait_for("the saver window to go", lambda: not d.saver_windows())
 
 
+def case_one_connection(d, args):
+    """The running saver, and the information box, hold exactly one
+    connection, to the X server: the one that found the server answering is
+    the one the program shows its windows through."""
+    rows = [
+        ("the saver", (), lambda process: d.wait_for_saver_window(process)),
+        ("the information box", ("/c",), lambda process: d.wait_for("information box", d.boxes, process=process)),
+    ]
+    for label, switches, shown in rows:
+        process = d.start(*switches)
+        shown(process)
+        try:
+            d.expect_one_x_connection(process, f"while {label} shows")
+        except Failure as failure:
+            raise Failure(f"{label}: {failure}")
+        os.kill(process.pid, signal.SIGTERM)
+        d.finish(process)
+
+
 def _running_frame(d, process):
     """The frame's place on the screen, once the saver shows something other
     than black there; a skip while it stays black (no display yet)."""
@@ -323,6 +342,35 @@ def case_sheet_not_a_file(d, args):
         d.wait_for_focus(process, window)
         d.xdotool("key", "a")
         d.finish(process)
+
+
+def needed_libraries(path):
+    result = subprocess.run(["readelf", "-d", path], capture_output=True, text=True, timeout=EXIT_TIMEOUT)
+    if result.returncode != 0:
+        raise Failure(f"readelf -d {path}: {result.stderr.strip()}")
+    return [line.split("[", 1)[1].rstrip("]") for line in result.stdout.splitlines() if "(NEEDED)" in line]
+
+
+def case_libraries(d, args):
+    """On X the program needs Xlib and its extensions and no SDL2: SDL2 is
+    not named as needed, and not mapped while the saver runs. With SDL's
+    dummy driver it loads its SDL2 host from beside itself and the preview
+    request ends with 0, silently."""
+    names = needed_libraries(d.program)
+    if "libX11.so.6" not in names or any(name.startswith("libSDL2") for name in names):
+        raise Failure(f"the program needs {names}: Xlib, and no SDL2")
+    process = d.start()
+    window = d.wait_for_saver_window(process)
+    with open(f"/proc/{process.pid}/maps") as f:
+        sdl = sorted({line.split()[-1] for line in f if "libSDL2" in line})
+    if sdl:
+        raise Failure(f"the running saver has SDL2 mapped: {sdl}")
+    d.wait_for_focus(process, window)
+    d.xdotool("key", "a")
+    d.finish(process)
+    env = {k: v for k, v in d.env.items() if k != "DISPLAY"}
+    env["SDL_VIDEODRIVER"] = "dummy"
+    d.finish(d.start("/p", env=env))
 
 
 CASES = {name[len("case_"):]: fn for name, fn in globals().items() if name.startswith("case_")}

@@ -5,7 +5,8 @@ Each case starts its own Xvfb and on it weston with its X11 backend: weston's
 output is a window on the Xvfb (read back by screenshots of the root), and
 keys sent to that window (XTest, through xdotool) reach weston's input seat.
 The program runs with no X display, only WAYLAND_DISPLAY, so it takes SDL's
-Wayland driver. Either the saver shows its discs there and a key ends it, or
+Wayland driver (but in one case, which gives it both, as an XWayland session
+does, and where it must keep to X). Either the saver shows its discs there and a key ends it, or
 it says why on standard error and ends with 0 at once; it never runs unseen.
 
     e2e_wayland.py --program PATH --sheet res/quorvalin.bmp --case NAME
@@ -17,6 +18,7 @@ when weston is missing, or when the saver cleanly refuses this compositor).
 
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -232,6 +234,25 @@ def case_other_runtime(d, weston, args):
         shutil.rmtree(other, ignore_errors=True)
     weston.key("a")
     d.finish(first)
+
+
+@with_weston
+def case_xwayland_desktop(d, weston, args):
+    """On a desktop that offers both an answering X display and a Wayland
+    compositor (as an XWayland session does), the saver shows on the X
+    display through its own X host, and holds one connection, to the X
+    server, and none to the compositor."""
+    env = dict(d.env, XDG_RUNTIME_DIR=weston.runtime, WAYLAND_DISPLAY=SOCKET)
+    process = d.start(env=env)
+    window = d.wait_for_saver_window(process)
+    d.expect_one_x_connection(process, f"beside the compositor (weston is {weston.process.pid})")
+    # SDL's windows call themselves normal ones; the X host's say nothing
+    # of a type.
+    types = d.tool("xprop", "-id", str(window), "_NET_WM_WINDOW_TYPE")
+    if "_NET_WM_WINDOW_TYPE_NORMAL" in types:
+        raise Failure(f"the saver's window is SDL's, not the X host's: {types.strip()}")
+    os.kill(process.pid, signal.SIGTERM)
+    d.finish(process)
 
 
 CASES = {name[len("case_"):]: fn for name, fn in globals().items() if name.startswith("case_")}

@@ -6,6 +6,8 @@
 #include <signal.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <chrono>
 #include <cstring>
 #include <iterator>
@@ -115,6 +117,32 @@ TEST_F(CloseSignalsTest, ASignalTheProcessIgnoresStaysIgnored) {
   EXPECT_EQ(HandlerOf(SIGHUP), SIG_IGN);
 
   sigaction(SIGHUP, &before, nullptr);
+}
+
+// The deadline ends the whole process, so each case runs in a child of its
+// own (a death test); the statement stands for a close that never finishes.
+TEST(CloseDeadline, AfterACloseSignalTheProcessEndsWithZeroEvenWhenTheCloseHangs) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        CatchCloseSignals();
+        EndProcessAfterCloseSignalWithin(50);
+        ReleaseCloseSignals();  // held for the process's life: stays caught
+        raise(SIGTERM);
+        raise(SIGTERM);  // a second signal does not move the deadline
+        std::this_thread::sleep_for(std::chrono::seconds(5));  // the close that hangs
+        std::_Exit(7);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(
+      {
+        CatchCloseSignals();
+        EndProcessAfterCloseSignalWithin(50);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::fprintf(stderr, "no deadline without a signal\n");
+        std::_Exit(3);
+      },
+      ::testing::ExitedWithCode(3), "no deadline without a signal");
 }
 
 }  // namespace

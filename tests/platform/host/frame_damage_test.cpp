@@ -71,6 +71,29 @@ TEST(FrameDamage, ANewPaletteSizeOrForgettingMakesItAllNew) {
             (std::vector<FrameRect>{{0, 0, 32, kHeight}}));
 }
 
+// Only one side differing from the frame before is a new size too: the kept
+// copy is of the old size and compares nothing of the new one.
+TEST(FrameDamage, AFrameOfAnotherSizeInOneDirectionIsAllNew) {
+  struct Case {
+    const char* label;
+    int width, height;
+  } const cases[] = {
+      {"taller, as wide", kWidth, kHeight},
+      {"shorter, as wide", kWidth, kHeight - 9},
+      {"narrower, as tall", kWidth - 8, kHeight - 9},
+      {"wider, as tall", kWidth, kHeight - 9},
+  };
+  FrameDamage damage;
+  Frame frame;
+  damage.Changed(frame.indices.data(), kWidth, kHeight - 20, kPitch, frame.palette);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(damage.Changed(frame.indices.data(), c.width, c.height, kPitch, frame.palette),
+              (std::vector<FrameRect>{{0, 0, c.width, c.height}}));
+    EXPECT_TRUE(damage.Changed(frame.indices.data(), c.width, c.height, kPitch, frame.palette).empty());
+  }
+}
+
 TEST(FrameDamage, FromABlankStartOnlyWhatIsNotIndexZeroIsNew) {
   FrameDamage damage;
   Frame frame;

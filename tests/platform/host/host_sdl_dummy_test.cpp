@@ -1,7 +1,7 @@
 // The SDL host on SDL's dummy video driver (no display needed): windows,
 // signals as close requests, loss and return of the display, the frame's
 // place and colours on the window's pixels; and the host without any display.
-#include "host/host_sdl.h"
+#include "host/sdl/sdl_host.h"
 
 #include "host/frame_scaling.h"
 

@@ -1,4 +1,4 @@
-#include "host/host_sdl_events.h"
+#include "host/sdl/sdl_events.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The SDL host on a real X server (a private Xvfb): the window as desktop
 // tools see it, and waits for input that sleep on the X connection and wake
 // for X input, for close signals and for the window directory's lookups.
-#include "host/host_sdl.h"
+#include "host/sdl/sdl_host.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>

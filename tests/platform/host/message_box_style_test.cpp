@@ -1,4 +1,4 @@
-#include "host/host_sdl_message_box.h"
+#include "host/sdl/sdl_message_box.h"
 
 #include <gtest/gtest.h>
 

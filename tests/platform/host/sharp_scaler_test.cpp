@@ -104,17 +104,33 @@ TEST(SharpScaler, WholeNumberEnlargementsAndUnmixedPixelsAreExactColours) {
 }
 
 TEST(SharpScaler, APartOfTheRectangleIsThatPartOfTheWhole) {
+  // Each way of scaling, with the part away from the first row and column.
+  struct Case {
+    const char* label;
+    int outW, outH;
+    FrameRect area;
+  } const cases[] = {
+      {"mixed across and down", 37, 28, {5, 3, 19, 17}},
+      {"the frame's own size", 16, 12, {5, 3, 7, 6}},
+      {"the frame's own size, the last pixels", 16, 12, {15, 11, 1, 1}},
+      {"an exact multiple", 48, 36, {7, 4, 20, 9}},
+      {"smaller than the frame", 10, 7, {3, 2, 5, 4}},
+  };
   const Frame frame(16, 12, 11);
-  SharpScaler scaler;
-  scaler.Fit(16, 12, 37, 28);
-  const auto whole = ScaleWhole(scaler, frame, 37, 28);
-  const FrameRect area{5, 3, 19, 17};
-  std::vector<std::uint32_t> part(static_cast<std::size_t>(area.width * area.height));
-  scaler.Scale(frame.indices.data(), frame.pitch, frame.colours.data(), area, part.data(), area.width * 4);
-  for (int y = 0; y < area.height; ++y)
-    for (int x = 0; x < area.width; ++x)
-      ASSERT_EQ(part[static_cast<std::size_t>(y * area.width + x)],
-                whole[static_cast<std::size_t>((area.y + y) * 37 + area.x + x)]);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    SharpScaler scaler;
+    scaler.Fit(16, 12, c.outW, c.outH);
+    const auto whole = ScaleWhole(scaler, frame, c.outW, c.outH);
+    const FrameRect& area = c.area;
+    std::vector<std::uint32_t> part(static_cast<std::size_t>(area.width * area.height));
+    scaler.Scale(frame.indices.data(), frame.pitch, frame.colours.data(), area, part.data(), area.width * 4);
+    for (int y = 0; y < area.height; ++y)
+      for (int x = 0; x < area.width; ++x)
+        ASSERT_EQ(part[static_cast<std::size_t>(y * area.width + x)],
+                  whole[static_cast<std::size_t>((area.y + y) * c.outW + area.x + x)])
+            << "pixel " << area.x + x << "," << area.y + y;
+  }
 }
 
 // Changing frame pixels in a part changes window pixels only inside the

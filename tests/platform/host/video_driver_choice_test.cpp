@@ -1,7 +1,7 @@
 // Which SDL video drivers count as a display.
 #include <gtest/gtest.h>
 
-#include "host/video_driver_choice.h"
+#include "host/sdl/sdl_video_driver.h"
 
 namespace {
 

@@ -27,6 +27,8 @@ namespace {
 // How long one wait for input sleeps at most before looking again. Only a
 // safety net: every source of input wakes the wait itself.
 constexpr int kWaitSafetyNetMs = 250;
+// Events read in one go before the program gets its turn again.
+constexpr int kEventsPerGather = 256;
 
 // Requests that may fail by the nature of a desktop (a window of another
 // program gone, the focus given to a window a window manager has not mapped
@@ -37,6 +39,17 @@ int IgnoreError(Display*, XErrorEvent*) { return 0; }
 // connection would wait for ever. The kernel drops the window directory's
 // locks and the shared memory with the process.
 int ConnectionLost(Display*) { _exit(0); }
+
+// Text from the command line or the environment, fit for one line of a
+// terminal: control bytes and bytes from 0x7F up as '?', at most 64 of them.
+std::string Printable(const char* text) {
+  std::string shown;
+  for (; *text != '\0' && shown.size() < 64; ++text) {
+    const auto c = static_cast<unsigned char>(*text);
+    shown += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?';
+  }
+  return shown;
+}
 
 class X11Host final : public Host {
  public:
@@ -81,10 +94,17 @@ class X11Host final : public Host {
   void AnnounceWindowClass(const char* className) override;
   void WithdrawWindowClass(const char* className) override { directory_->Withdraw(className); }
   bool WindowClassListedElsewhere(const char* className) override {
+    // A start refused for its window id takes part in no single-instance
+    // rule: it is to say why it ends, not to end silently beside a saver.
+    if (Refused()) return false;
     return directory_->ListedElsewhere(className);
   }
 
  private:
+  struct Size {
+    int width = 0;
+    int height = 0;
+  };
   struct HostWindow {
     Window xid = 0;
     std::vector<Window> covers;  // black windows on the other monitors
@@ -93,19 +113,20 @@ class X11Host final : public Host {
     bool mapped = false;
     bool wantsFocus = false;
     bool suppressed = false;  // another process took the class: never shown
-  };
-  struct Size {
-    int width = 0;
-    int height = 0;
+    Size followSize;          // the parent's last new size, not followed yet
   };
 
   bool EnsureDisplay();
+  // A window id was given that is no window number: nothing is drawn.
+  bool Refused() const { return target_.given && !target_.valid; }
   Size DesktopSize();
   HostWindow* Find(std::uint32_t window);
   HostWindow* FindByXid(Window xid);
   bool Ours(Window xid);
   void Gather();
   void Handle(XEvent& event);
+  void PushDesktopClose();
+  void ActOnSizes();
   void TakeFocus(HostWindow& window);
 
   std::string displayName_;
@@ -125,6 +146,8 @@ class X11Host final : public Host {
   int frameWidth_ = 0;
   int frameHeight_ = 0;
   std::unique_ptr<X11Presenter> presenter_;
+  Size presentedSize_;       // the exclusive window's last new size, not acted on yet
+  bool repaintDue_ = false;  // it was exposed since the last repaint
   bool cursorHidden_ = false;
   std::int64_t refreshOrigin_ = desktop::MonotonicNowNs();
   std::int64_t refreshPeriod_ = desktop::RefreshPeriodNs(0);
@@ -197,6 +220,13 @@ bool X11Host::Ours(Window xid) {
 }
 
 std::uint32_t X11Host::OpenWindow(const HostWindowRequest& request) {
+  if (Refused()) {
+    if (target_.text != nullptr)
+      std::fprintf(stderr, "quorvalin: \"%s\" is no window id to draw in\n", Printable(target_.text).c_str());
+    else
+      std::fprintf(stderr, "quorvalin: the window id to draw in is missing\n");
+    return 0;
+  }
   if (!EnsureDisplay()) return 0;
   const Size desktop = DesktopSize();
   const bool coversDesktop = request.x <= 0 && request.y <= 0 && request.x + request.width >= desktop.width &&
@@ -315,22 +345,23 @@ void X11Host::Handle(XEvent& event) {
   const Window xid = event.xany.window;
   switch (event.type) {
     case ConfigureNotify: {
+      // Sizes are only noted here: a burst of them (a window dragged, or
+      // resized by another client in a loop) is acted on once, with its
+      // last size, when the burst is read (ActOnSizes).
       for (auto& [id, window] : windows_) {
         if (window.embedded && window.parent == event.xconfigure.window) {
-          // The other program's window changed size: ours follows it.
-          XResizeWindow(display_, window.xid, std::max(event.xconfigure.width, 1),
-                        std::max(event.xconfigure.height, 1));
+          window.followSize = {std::max(event.xconfigure.width, 1), std::max(event.xconfigure.height, 1)};
         } else if (window.xid == event.xconfigure.window) {
           if (!window.embedded) translator_.MoveOrigin(id, event.xconfigure.x, event.xconfigure.y);
-          if (exclusive_ == id && presenter_) presenter_->Resize(event.xconfigure.width, event.xconfigure.height);
+          if (exclusive_ == id) presentedSize_ = {event.xconfigure.width, event.xconfigure.height};
         }
       }
       break;
     }
     case Expose:
-      if (event.xexpose.count == 0 && presenter_) {
+      if (event.xexpose.count == 0) {
         HostWindow* window = Find(exclusive_);
-        if (window != nullptr && window->xid == xid) presenter_->Repaint();
+        if (window != nullptr && window->xid == xid) repaintDue_ = true;
       }
       return;
     case MapNotify: {
@@ -380,18 +411,43 @@ void X11Host::Handle(XEvent& event) {
 }
 
 void X11Host::Gather() {
-  if (desktop::TakeCloseSignal()) {
-    InputEvent close;
-    close.kind = InputEvent::Kind::CloseRequest;
-    close.window = 0;
-    pending_.push_back(close);
-  }
+  if (desktop::TakeCloseSignal()) PushDesktopClose();
   if (!ready_) return;
-  while (XPending(display_) > 0) {
+  // A close signal is looked at between events, and the events read at once
+  // are bounded, so that neither a close nor input waits behind a flood.
+  for (int read = 0; read < kEventsPerGather && XPending(display_) > 0; ++read) {
     XEvent event;
     XNextEvent(display_, &event);
     Handle(event);
+    if (desktop::TakeCloseSignal()) {
+      PushDesktopClose();
+      break;
+    }
   }
+  ActOnSizes();
+}
+
+void X11Host::PushDesktopClose() {
+  InputEvent close;
+  close.kind = InputEvent::Kind::CloseRequest;
+  close.window = 0;
+  pending_.push_back(close);
+}
+
+void X11Host::ActOnSizes() {
+  for (auto& [id, window] : windows_) {
+    if (window.followSize.width == 0) continue;
+    // The other program's window changed size: ours follows it.
+    XResizeWindow(display_, window.xid, static_cast<unsigned>(window.followSize.width),
+                  static_cast<unsigned>(window.followSize.height));
+    window.followSize = {};
+  }
+  bool repainted = false;
+  if (presentedSize_.width != 0 && presenter_)
+    repainted = presenter_->Resize(presentedSize_.width, presentedSize_.height);
+  if (repaintDue_ && !repainted && presenter_) presenter_->Repaint();
+  presentedSize_ = {};
+  repaintDue_ = false;
 }
 
 bool X11Host::PollInput(InputEvent& event) {

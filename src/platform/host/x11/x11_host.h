@@ -9,7 +9,13 @@
 // covering the desktop becomes a child of that window that follows its
 // size; it takes no input and never the focus (the other program owns both
 // and ends the saver with a signal), and the desktop's size is that
-// window's size.
+// window's size. A window id that is no window number, or names no window,
+// is refused: OpenWindow says so in one line on standard error and makes no
+// window.
+//
+// A burst of new sizes (a window dragged, or resized by another client in a
+// loop) is acted on once, with its last size; a close signal is looked at
+// between any two events.
 //
 // The display is opened on the first call that needs it; when it cannot be
 // opened the host says so once on standard error, and then opens no window

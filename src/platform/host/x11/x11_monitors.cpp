@@ -20,7 +20,7 @@ std::vector<Monitor> XineramaHeads(Display* display) {
   return monitors;
 }
 
-std::vector<Monitor> RandrMonitors(Display* display) {
+std::vector<Monitor> RandrMonitors(Display* display, int& primary) {
   std::vector<Monitor> monitors;
   int event = 0;
   int error = 0;
@@ -31,35 +31,36 @@ std::vector<Monitor> RandrMonitors(Display* display) {
     return monitors;
   int count = 0;
   XRRMonitorInfo* listed = XRRGetMonitors(display, DefaultRootWindow(display), True, &count);
-  int primary = 0;
   for (int i = 0; i < count; ++i) {
     monitors.push_back({listed[i].x, listed[i].y, listed[i].width, listed[i].height});
     if (listed[i].primary) primary = i;
   }
   if (listed != nullptr) XRRFreeMonitors(listed);
-  if (primary > 0) std::rotate(monitors.begin(), monitors.begin() + primary, monitors.begin() + primary + 1);
   return monitors;
 }
 
 }  // namespace
 
-std::vector<Monitor> MonitorsOf(Display* display) {
-  std::vector<Monitor> monitors = XineramaHeads(display);
-  if (monitors.empty()) monitors = RandrMonitors(display);
-  monitors.erase(std::remove_if(monitors.begin(), monitors.end(),
-                                [](const Monitor& m) { return m.width <= 0 || m.height <= 0; }),
-                 monitors.end());
-  // A monitor inside another one already listed (a clone, or heads laid
-  // over each other) shows part of that one's picture: it needs nothing of
-  // its own.
+std::vector<Monitor> MonitorsToCover(std::vector<Monitor> listed, int primary) {
+  if (primary > 0 && primary < static_cast<int>(listed.size()))
+    std::rotate(listed.begin(), listed.begin() + primary, listed.begin() + primary + 1);
   std::vector<Monitor> distinct;
-  for (const Monitor& m : monitors) {
+  for (const Monitor& m : listed) {
+    if (m.width <= 0 || m.height <= 0) continue;
     const bool inside = std::any_of(distinct.begin(), distinct.end(), [&](const Monitor& o) {
       return m.x >= o.x && m.y >= o.y && m.x + m.width <= o.x + o.width && m.y + m.height <= o.y + o.height;
     });
     if (!inside) distinct.push_back(m);
   }
-  monitors = distinct;
+  return distinct;
+}
+
+std::vector<Monitor> MonitorsOf(Display* display) {
+  // Xinerama names no primary head: its first is the desktop's first.
+  int primary = -1;
+  std::vector<Monitor> monitors = XineramaHeads(display);
+  if (monitors.empty()) monitors = RandrMonitors(display, primary);
+  monitors = MonitorsToCover(std::move(monitors), primary);
   if (monitors.empty()) {
     const int screen = DefaultScreen(display);
     monitors.push_back({0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen)});

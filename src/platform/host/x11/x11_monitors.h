@@ -20,6 +20,14 @@ struct Monitor {
 // one; never empty.
 std::vector<Monitor> MonitorsOf(Display* display);
 
+// The monitors that need a window of their own, from those the server
+// lists (primary: the index of the one the desktop calls primary, or -1 for
+// none): the primary first, the others in the order listed; none without
+// pixels, and none lying inside one already chosen (a clone, or heads laid
+// over each other, shows part of that one's picture). Empty when none is
+// left.
+std::vector<Monitor> MonitorsToCover(std::vector<Monitor> listed, int primary);
+
 // The refresh rate of the screen in Hz as RandR reports it; 0 when it says
 // none (Xvfb) or has no RandR.
 int RefreshRateOf(Display* display);

@@ -67,6 +67,11 @@ X11Presenter::X11Presenter(Display* display, Window window, Visual* visual, int 
   if (local && XShmQueryExtension(display)) {
     pool.shm.shmid = shmget(IPC_PRIVATE, kPoolBytes, IPC_CREAT | 0600);
     void* address = pool.shm.shmid >= 0 ? shmat(pool.shm.shmid, nullptr, 0) : reinterpret_cast<void*>(-1);
+    // Marked for removal right after our own attach, before anything waits
+    // on the server: the segment then goes with its last user however the
+    // process ends (Linux lets the server attach a segment so marked while
+    // we hold it).
+    if (pool.shm.shmid >= 0) shmctl(pool.shm.shmid, IPC_RMID, nullptr);
     if (address != reinterpret_cast<void*>(-1)) {
       pool.shm.shmaddr = static_cast<char*>(address);
       pool.shm.readOnly = True;
@@ -79,9 +84,6 @@ X11Presenter::X11Presenter(Display* display, Window window, Visual* visual, int 
       pool.shared = !requestFailed;
       if (!pool.shared) shmdt(address);
     }
-    // Marked for removal at once, so the segment goes with its last user
-    // however the process ends.
-    if (pool.shm.shmid >= 0) shmctl(pool.shm.shmid, IPC_RMID, nullptr);
   }
   if (pool.shared) {
     pool.pixels = reinterpret_cast<std::uint32_t*>(pool.shm.shmaddr);
@@ -108,8 +110,8 @@ void X11Presenter::FitToWindow() {
   shown_ = false;
 }
 
-void X11Presenter::Resize(int windowWidth, int windowHeight) {
-  if (windowWidth == windowWidth_ && windowHeight == windowHeight_) return;
+bool X11Presenter::Resize(int windowWidth, int windowHeight) {
+  if (windowWidth == windowWidth_ && windowHeight == windowHeight_) return false;
   windowWidth_ = windowWidth;
   windowHeight_ = windowHeight;
   const bool hadFrame = damage_.Last() != nullptr;
@@ -117,6 +119,7 @@ void X11Presenter::Resize(int windowWidth, int windowHeight) {
   XClearWindow(display_, window_);  // the bars, in the window's background
   if (hadFrame) Repaint();
   XFlush(display_);
+  return true;
 }
 
 void X11Presenter::Repaint() {
@@ -146,11 +149,11 @@ void X11Presenter::Present(const std::uint8_t* indices, int pitch, const PALETTE
   pool_->used = 0;
   pool_->pending = false;
   SetColours(palette);
-  const PALETTEENTRY& zero = palette[0];
-  if (!shown_ && zero.peRed == 0 && zero.peGreen == 0 && zero.peBlue == 0) {
-    // The window shows its black background where nothing was drawn yet,
-    // which is what a frame of colour 0 looks like when that is black: only
-    // the rest needs sending.
+  if (!shown_ && colours_[0] == 0) {
+    // The window shows its background, pixel 0, where nothing was drawn yet,
+    // which is what a frame of colour 0 looks like when that is the same
+    // pixel (black, and no alpha channel to make opaque): only the rest
+    // needs sending.
     damage_.StartFromBlank(frameWidth_, frameHeight_, palette);
   }
   for (const FrameRect& part : damage_.Changed(indices, frameWidth_, frameHeight_, pitch, palette))

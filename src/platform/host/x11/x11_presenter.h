@@ -39,7 +39,8 @@ class X11Presenter {
   X11Presenter& operator=(const X11Presenter&) = delete;
 
   // The window has a new size: the frame is fitted anew and shown again.
-  void Resize(int windowWidth, int windowHeight);
+  // False when the size is the one it had (nothing was done).
+  bool Resize(int windowWidth, int windowHeight);
   // One frame of indices (rows top-down, pitch bytes apart) through the
   // 256-entry palette. Returns once the requests are sent (not drawn).
   void Present(const std::uint8_t* indices, int pitch, const PALETTEENTRY* palette);

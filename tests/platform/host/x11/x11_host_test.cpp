@@ -5,21 +5,25 @@
 // server.
 #include <gtest/gtest.h>
 
+#include "host/frame_pacing.h"
 #include "host/x11/x11_host.h"
 #include "private_xvfb.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <ostream>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,31 +35,6 @@ using Kind = InputEvent::Kind;
 using testing::PrivateXvfb;
 
 constexpr const char* kClass = "DirectXScreenSaverClass";
-// How long a test waits for the server to show what the host asked of it:
-// the host only flushes its requests, and the server acts on them in its own
-// time, later still on a busy machine. A deadline for liveness, not a speed.
-constexpr auto kSettle = std::chrono::seconds(10);
-
-// A window as the server has it, seen through the test's own connection.
-struct Seen {
-  Window id;
-  std::string wmClass;
-  int x, y, width, height;
-  bool viewable;
-};
-void PrintTo(const Seen& seen, std::ostream* out) {
-  *out << "{0x" << std::hex << seen.id << std::dec << " \"" << seen.wmClass << "\" " << seen.width << "x"
-       << seen.height << "+" << seen.x << "+" << seen.y << (seen.viewable ? " viewable}" : " unmapped}");
-}
-std::string Describe(const std::vector<Seen>& windows) { return ::testing::PrintToString(windows); }
-
-bool TheSaverShows(const std::vector<Seen>& windows) {
-  for (const Seen& seen : windows)
-    if (seen.wmClass == kClass && seen.viewable) return true;
-  return false;
-}
-bool OneViewable(const std::vector<Seen>& windows) { return windows.size() == 1 && windows[0].viewable; }
-bool NoneLeft(const std::vector<Seen>& windows) { return windows.empty(); }
 
 // A private folder for the window directory, so tests never meet a running
 // saver or each other.
@@ -110,6 +89,12 @@ class X11HostTest : public ::testing::Test {
     return events;
   }
 
+  struct Seen {
+    Window id;
+    std::string wmClass;
+    int x, y, width, height;
+    bool viewable;
+  };
   // The children of a window as the server has them now.
   std::vector<Seen> Children(Window parent) {
     XSync(observer_, False);
@@ -133,40 +118,80 @@ class X11HostTest : public ::testing::Test {
     if (children != nullptr) XFree(children);
     return seen;
   }
-  // The children of a window once the condition holds of them; at the
-  // deadline the last look, for the test's expectations to report.
-  template <typename Condition>
-  std::vector<Seen> ChildrenOnce(Window parent, Condition condition) {
-    const auto deadline = std::chrono::steady_clock::now() + kSettle;
-    for (;;) {
-      std::vector<Seen> seen = Children(parent);
-      if (condition(seen) || std::chrono::steady_clock::now() > deadline) return seen;
+  // The desktop's top-level windows once a window of the saver's class
+  // shows, at most a few seconds: the host's requests reach the server in
+  // their own time, and it makes and shows any covers before that window.
+  std::vector<Seen> TopLevelsOnceShown() {
+    std::vector<Seen> top;
+    for (int i = 0; i < 300; ++i) {
+      top = Children(DefaultRootWindow(observer_));
+      for (const Seen& seen : top)
+        if (seen.wmClass == kClass && seen.viewable) return top;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    return top;
   }
-  Window Root() const { return DefaultRootWindow(observer_); }
+  // The one child of a given window once it shows, at most a few seconds;
+  // else what the window holds at the deadline.
+  std::vector<Seen> ChildOnceShown(Window parent) {
+    std::vector<Seen> inside;
+    for (int i = 0; i < 300; ++i) {
+      inside = Children(parent);
+      if (inside.size() == 1 && inside[0].viewable) return inside;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return inside;
+  }
   // Polls the host, keeping its input in polled_, until the condition holds
-  // (the server answers in its own time), at most kSettle.
+  // (the server answers in its own time), at most a few seconds.
   template <typename Condition>
   bool PollUntil(Host& host, Condition condition) {
-    const auto deadline = std::chrono::steady_clock::now() + kSettle;
-    for (;;) {
+    for (int i = 0; i < 300; ++i) {
       for (const InputEvent& event : Drain(host)) polled_.push_back(event);
       if (condition()) return true;
-      if (std::chrono::steady_clock::now() > deadline) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    return false;
   }
-  // The focus once it is the window, else at the deadline what it is.
-  Window FocusOnce(Window wanted) {
-    const auto deadline = std::chrono::steady_clock::now() + kSettle;
-    for (;;) {
-      Window focus = 0;
-      int revert = 0;
-      XGetInputFocus(observer_, &focus, &revert);
-      if (focus == wanted || std::chrono::steady_clock::now() > deadline) return focus;
+
+  // The screen's pixel there (what the root window shows), as 0xRRGGBB.
+  unsigned long ScreenPixel(int x, int y) {
+    XImage* one = XGetImage(observer_, DefaultRootWindow(observer_), x, y, 1, 1, AllPlanes, ZPixmap);
+    const unsigned long pixel = one != nullptr ? XGetPixel(one, 0, 0) & 0xFFFFFF : 0;
+    if (one != nullptr) XDestroyImage(one);
+    return pixel;
+  }
+  // Polls until the screen shows that pixel there, at most a few seconds;
+  // the pixel seen last.
+  unsigned long WaitForScreenPixel(int x, int y, unsigned long expected) {
+    unsigned long seen = ScreenPixel(x, y);
+    for (int i = 0; i < 300 && seen != expected; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      seen = ScreenPixel(x, y);
     }
+    return seen;
+  }
+  // A frame of 640x480 all of one index, and a palette whose first entries
+  // are easy to tell apart.
+  static constexpr std::uint32_t kZero = 0x2040C0u, kOne = 0xC86432u, kTwo = 0x0ADC1Eu;
+  std::vector<std::uint8_t> OneIndexFrame(std::uint8_t index) { return std::vector<std::uint8_t>(640 * 480, index); }
+  static std::array<PALETTEENTRY, 256> Palette(std::uint32_t zero = kZero) {
+    std::array<PALETTEENTRY, 256> palette{};
+    auto entry = [](std::uint32_t rgb) {
+      return PALETTEENTRY{static_cast<BYTE>(rgb >> 16), static_cast<BYTE>(rgb >> 8 & 0xFF),
+                          static_cast<BYTE>(rgb & 0xFF), 0};
+    };
+    palette[0] = entry(zero);
+    palette[1] = entry(kOne);
+    palette[2] = entry(kTwo);
+    return palette;
+  }
+  // The saver's window, shown full screen in exclusive mode.
+  std::uint32_t ShowExclusive(Host& host) {
+    const std::uint32_t window = OpenDesktopWindow(host);
+    if (window == 0) return 0;
+    host.ShowWindow(window, true);
+    return host.EnterExclusiveMode(window, 640, 480) ? window : 0;
   }
 
   PrivateRuntime runtime_;
@@ -186,16 +211,21 @@ TEST_F(X11HostTest, TheSaverWindowCoversTheScreenWithTheSaversClass) {
   host.AnnounceWindowClass(kClass);
   host.ShowWindow(window, true);
   host.FocusWindow(window);
-  const auto top = ChildrenOnce(Root(), TheSaverShows);
-  ASSERT_EQ(top.size(), 1u) << Describe(top);
+  const auto top = TopLevelsOnceShown();
+  ASSERT_EQ(top.size(), 1u);
   EXPECT_EQ(top[0].wmClass, kClass);
   EXPECT_EQ((std::array{top[0].x, top[0].y, top[0].width, top[0].height}), (std::array{0, 0, 1024, 768}));
   EXPECT_TRUE(top[0].viewable);
-  EXPECT_EQ(FocusOnce(top[0].id), top[0].id) << "without a window manager the host gives it the focus itself";
+  Window focus = 0;
+  int revert = 0;
+  // The host's requests reach the server in their own time.
+  for (int i = 0; i < 200 && focus != top[0].id; ++i) {
+    XGetInputFocus(observer_, &focus, &revert);
+    if (focus != top[0].id) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(focus, top[0].id) << "without a window manager the host gives it the focus itself";
   host.CloseWindow(window);
-  const auto after = ChildrenOnce(Root(), NoneLeft);
-  EXPECT_TRUE(after.empty()) << "still there " << std::chrono::seconds(kSettle).count() << " s after closing: "
-                             << Describe(after);
+  EXPECT_TRUE(PollUntil(host, [&] { return Children(DefaultRootWindow(observer_)).empty(); }));
 }
 
 TEST_F(X11HostTest, EveryOtherMonitorGetsABlackCoverWhoseInputIsTheSaversWindows) {
@@ -211,9 +241,8 @@ TEST_F(X11HostTest, EveryOtherMonitorGetsABlackCoverWhoseInputIsTheSaversWindows
   const std::uint32_t window = OpenDesktopWindow(host);
   ASSERT_NE(window, 0u);
   host.ShowWindow(window, true);
-  // The covers are mapped before the saver's window, in one stream.
-  auto top = ChildrenOnce(Root(), TheSaverShows);
-  ASSERT_EQ(top.size(), 2u) << Describe(top);
+  auto top = TopLevelsOnceShown();
+  ASSERT_EQ(top.size(), 2u);
   const Seen& cover = top[0].wmClass == kClass ? top[1] : top[0];
   const Seen& saver = top[0].wmClass == kClass ? top[0] : top[1];
   EXPECT_EQ((std::array{saver.x, saver.y, saver.width, saver.height}), (std::array{0, 0, 1024, 768}));
@@ -238,8 +267,8 @@ TEST_F(X11HostTest, EveryOtherMonitorGetsABlackCoverWhoseInputIsTheSaversWindows
   EXPECT_EQ(seen[0].x, 1100) << "in the saver window's coordinates";
 
   host.CloseWindow(window);
-  const auto after = ChildrenOnce(Root(), NoneLeft);
-  EXPECT_TRUE(after.empty()) << "the covers go with the window: " << Describe(after);
+  EXPECT_TRUE(PollUntil(host, [&] { return Children(DefaultRootWindow(observer_)).empty(); }))
+      << "the covers go with the window";
 }
 
 TEST_F(X11HostTest, MonitorsLaidOverEachOtherGetNoCover) {
@@ -248,12 +277,29 @@ TEST_F(X11HostTest, MonitorsLaidOverEachOtherGetNoCover) {
   const std::uint32_t window = OpenDesktopWindow(host);
   ASSERT_NE(window, 0u);
   host.ShowWindow(window, true);
-  // A cover would have been made and mapped before the saver's window shows.
-  const auto top = ChildrenOnce(Root(), TheSaverShows);
-  ASSERT_TRUE(TheSaverShows(top)) << Describe(top);
-  ASSERT_EQ(top.size(), 1u) << "the second head lies inside the first: black over the picture is wrong: "
-                            << Describe(top);
+  const auto top = TopLevelsOnceShown();
+  ASSERT_EQ(top.size(), 1u) << "the second head lies inside the first: black over the picture is wrong";
   EXPECT_EQ((std::array{top[0].x, top[0].y, top[0].width, top[0].height}), (std::array{0, 0, 1024, 768}));
+}
+
+TEST_F(X11HostTest, TwoMonitorsOfOneSizeAtOnePlaceGetNoCover) {
+  // A clone as RandR describes it: a second monitor with the first one's
+  // place and size.
+  if (!Start()) return;
+  const std::string display = "DISPLAY=" + xvfb_->Name() + " ";
+  if (std::system((display + "xrandr --setmonitor clone 1024/270x768/200+0+0 none >/dev/null 2>&1").c_str()) != 0)
+    GTEST_SKIP() << "no xrandr to describe the monitors";
+  int listed = 0;
+  XRRMonitorInfo* monitors = XRRGetMonitors(observer_, DefaultRootWindow(observer_), True, &listed);
+  if (monitors != nullptr) XRRFreeMonitors(monitors);
+  ASSERT_EQ(listed, 2) << "the server lists both";
+  Host& host = NewHost();
+  const std::uint32_t window = OpenDesktopWindow(host);
+  ASSERT_NE(window, 0u);
+  host.ShowWindow(window, true);
+  const auto top = TopLevelsOnceShown();
+  ASSERT_EQ(top.size(), 1u) << "a cover on the clone would hide the picture";
+  EXPECT_EQ(top[0].wmClass, kClass);
 }
 
 TEST_F(X11HostTest, InAGivenWindowTheSaverIsAChildThatFollowsItsSize) {
@@ -268,8 +314,8 @@ TEST_F(X11HostTest, InAGivenWindowTheSaverIsAChildThatFollowsItsSize) {
   ASSERT_NE(window, 0u);
   host.ShowWindow(window, true);
   host.FocusWindow(window);
-  auto inside = ChildrenOnce(given, OneViewable);
-  ASSERT_TRUE(OneViewable(inside)) << Describe(inside);
+  auto inside = ChildOnceShown(given);
+  ASSERT_EQ(inside.size(), 1u) << "the saver's window never showed in the given one";
   EXPECT_EQ((std::array{inside[0].x, inside[0].y, inside[0].width, inside[0].height}), (std::array{0, 0, 300, 200}));
   EXPECT_EQ(Children(DefaultRootWindow(observer_)).size(), 1u) << "no window of its own on the desktop";
   Window focus = 0;
@@ -308,23 +354,39 @@ TEST_F(X11HostTest, InAGivenWindowWithAnAlphaChannelThePictureIsOpaque) {
   ASSERT_NE(window, 0u);
   host.ShowWindow(window, true);
   ASSERT_TRUE(host.EnterExclusiveMode(window, 640, 480));
+  // The upper half of index 1, the lower of a black index 0: black too is
+  // opaque, though the window's background was black before.
   std::vector<std::uint8_t> frame(640 * 480, 1);
+  std::fill(frame.begin() + 640 * 240, frame.end(), std::uint8_t{0});
   std::array<PALETTEENTRY, 256> palette{};
   palette[1] = {200, 100, 50, 0};
   host.Present(frame.data(), 640, 480, 640, palette.data());
-  const auto inside = ChildrenOnce(given, OneViewable);
-  ASSERT_TRUE(OneViewable(inside)) << Describe(inside);
-  unsigned long pixel = 0;
-  for (int i = 0; i < 200 && (pixel & 0xFFFFFF) != 0xC86432u; ++i) {
-    XImage* image = XGetImage(observer_, inside[0].id, 100, 100, 1, 1, AllPlanes, ZPixmap);
-    if (image != nullptr) {
-      pixel = XGetPixel(image, 0, 0);
-      XDestroyImage(image);
+  const auto inside = ChildOnceShown(given);
+  ASSERT_EQ(inside.size(), 1u) << "the saver's window never showed in the given one";
+  auto pixelAt = [&](int x, int y) {
+    XImage* image = XGetImage(observer_, inside[0].id, x, y, 1, 1, AllPlanes, ZPixmap);
+    const unsigned long pixel = image != nullptr ? XGetPixel(image, 0, 0) : 0;
+    if (image != nullptr) XDestroyImage(image);
+    return pixel;
+  };
+  struct Probe {
+    const char* label;
+    int x, y;
+    unsigned long expected;
+  } const probes[] = {
+      {"index 1", 100, 100, 0xFFC86432u},
+      {"the black index 0", 100, 200, 0xFF000000u},
+  };
+  for (const Probe& probe : probes) {
+    SCOPED_TRACE(probe.label);
+    unsigned long pixel = pixelAt(probe.x, probe.y);
+    for (int i = 0; i < 200 && pixel != probe.expected; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      pixel = pixelAt(probe.x, probe.y);
     }
-    if ((pixel & 0xFFFFFF) != 0xC86432u) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(pixel & 0xFFFFFF, probe.expected & 0xFFFFFF);
+    EXPECT_EQ(pixel >> 24, 0xFFu) << "the alpha channel";
   }
-  EXPECT_EQ(pixel & 0xFFFFFF, 0xC86432u);
-  EXPECT_EQ(pixel >> 24, 0xFFu) << "the alpha channel";
 }
 
 TEST_F(X11HostTest, AGivenWindowThatIsNoWindowGivesNoWindow) {
@@ -350,9 +412,7 @@ TEST_F(X11HostTest, TheFrameFillsTheWindowInThePalettesColours) {
   palette[3] = {40, 50, 240, 0};
   palette[9] = {255, 255, 255, 0};  // padding bytes must never show
   host.Present(frame.data(), 640, 480, kPitch, palette.data());
-  const auto top = ChildrenOnce(Root(), TheSaverShows);
-  ASSERT_TRUE(TheSaverShows(top)) << Describe(top);
-  const Window shown = top.at(0).id;
+  const Window shown = TopLevelsOnceShown().at(0).id;
   // The host's requests reach the server in their own time.
   auto pixelAt = [&](int x, int y) {
     XImage* one = XGetImage(observer_, shown, x, y, 1, 1, AllPlanes, ZPixmap);
@@ -395,6 +455,254 @@ TEST_F(X11HostTest, TheFrameFillsTheWindowInThePalettesColours) {
   EXPECT_EQ(pixelAt(199, 199), 0xC86432u) << "its neighbour as before";
 }
 
+TEST_F(X11HostTest, WithoutSharedMemoryTheFrameShowsAllTheSame) {
+  if (!Start({"-screen", "0", "1024x768x24", "-extension", "MIT-SHM"})) return;
+  int opcode = 0, event = 0, error = 0;
+  ASSERT_FALSE(XQueryExtension(observer_, "MIT-SHM", &opcode, &event, &error)) << "the server still offers MIT-SHM";
+  Host& host = NewHost();
+  ASSERT_NE(ShowExclusive(host), 0u);
+  auto frame = OneIndexFrame(1);
+  for (int x = 0; x < 640; ++x) frame[479 * 640 + x] = 2;
+  const auto palette = Palette();
+  host.Present(frame.data(), 640, 480, 640, palette.data());
+  EXPECT_EQ(WaitForScreenPixel(512, 100, kOne), kOne) << "the middle of the frame";
+  EXPECT_EQ(WaitForScreenPixel(512, 767, kTwo), kTwo) << "the last row, sent last";
+  frame[240 * 640 + 320] = 2;
+  host.Present(frame.data(), 640, 480, 640, palette.data());
+  EXPECT_EQ(WaitForScreenPixel(512, 384, kTwo), kTwo) << "a changed pixel of the next frame";
+}
+
+// The window's background is black: a frame of a black colour 0 needs only
+// its other pixels sent at first, but a colour 0 of another colour must be
+// drawn everywhere it is.
+TEST_F(X11HostTest, AColourZeroThatIsNotBlackIsDrawnWhereTheBackgroundShowedBefore) {
+  if (!Start()) return;
+  Host& host = NewHost();
+  ASSERT_NE(ShowExclusive(host), 0u);
+  auto frame = OneIndexFrame(0);
+  for (int x = 0; x < 640; ++x) frame[100 * 640 + x] = 1;  // something else in the frame too
+  const auto palette = Palette();
+  host.Present(frame.data(), 640, 480, 640, palette.data());
+  EXPECT_EQ(WaitForScreenPixel(0, 160, kOne), kOne) << "the row of index 1";
+  EXPECT_EQ(WaitForScreenPixel(512, 384, kZero), kZero) << "the middle, of index 0";
+  EXPECT_EQ(WaitForScreenPixel(1023, 767, kZero), kZero) << "the last pixel, of index 0";
+
+  // A black colour 0 after it is a change of everything of index 0.
+  const auto black = Palette(0);
+  host.Present(frame.data(), 640, 480, 640, black.data());
+  EXPECT_EQ(WaitForScreenPixel(512, 384, 0u), 0u);
+}
+
+TEST_F(X11HostTest, TheLastFrameIsShownAgainAfterASeriesOfExposures) {
+  if (!Start()) return;
+  Host& host = NewHost();
+  const std::uint32_t window = ShowExclusive(host);
+  ASSERT_NE(window, 0u);
+  const auto frame = OneIndexFrame(1);
+  const auto palette = Palette();
+  host.Present(frame.data(), 640, 480, 640, palette.data());
+  ASSERT_EQ(WaitForScreenPixel(150, 150, kOne), kOne);
+  const Window shown = TopLevelsOnceShown().at(0).id;
+  // The observer hears the exposures too, to see that they came as a series.
+  XSelectInput(observer_, shown, ExposureMask);
+
+  // A window of another program over the picture, and a smaller one over
+  // that; the first going leaves a ring of the picture to be drawn again: a
+  // series of several rectangles.
+  auto other = [&](int x, int y, int size, unsigned long colour) {
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.background_pixel = colour;
+    const Window made = XCreateWindow(observer_, DefaultRootWindow(observer_), x, y, size, size, 0, CopyFromParent,
+                                      InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(observer_, made);
+    return made;
+  };
+  const Window outer = other(100, 100, 300, 0xFFFFFF);
+  other(200, 200, 100, 0x808080);
+  ASSERT_EQ(WaitForScreenPixel(150, 150, 0xFFFFFFu), 0xFFFFFFu) << "the other program's window";
+  XUnmapWindow(observer_, outer);
+  XFlush(observer_);
+
+  int exposures = 0;
+  bool last = false;
+  for (int i = 0; i < 300 && !last; ++i) {
+    while (XPending(observer_) > 0) {
+      XEvent event;
+      XNextEvent(observer_, &event);
+      if (event.type != Expose || event.xexpose.window != shown) continue;
+      ++exposures;
+      last = event.xexpose.count == 0;
+    }
+    if (!last) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(last) << "no exposure of the saver's window";
+  EXPECT_GT(exposures, 1) << "the exposures came as one rectangle, not a series";
+
+  const std::array<std::array<int, 2>, 4> ring = {{{150, 150}, {350, 250}, {250, 350}, {390, 390}}};
+  for (const auto& [x, y] : ring) {
+    SCOPED_TRACE(::testing::Message() << "at " << x << "," << y);
+    unsigned long seen = 0;
+    EXPECT_TRUE(PollUntil(host, [&] { return (seen = ScreenPixel(x, y)) == kOne; }))
+        << "the window shows " << std::hex << seen << " where the frame was";
+  }
+  EXPECT_EQ(ScreenPixel(250, 250), 0x808080u) << "the smaller window stays";
+}
+
+TEST_F(X11HostTest, AGivenWindowResizedInOneDirectionIsFollowedAndFilledAgain) {
+  if (!Start()) return;
+  const Window given = XCreateSimpleWindow(observer_, DefaultRootWindow(observer_), 0, 0, 300, 200, 0, 0, 0);
+  XMapWindow(observer_, given);
+  XSync(observer_, False);
+  Host& host = NewHost({true, given, true});
+  const std::uint32_t window = OpenDesktopWindow(host);
+  ASSERT_NE(window, 0u);
+  host.ShowWindow(window, true);
+  ASSERT_TRUE(host.EnterExclusiveMode(window, 640, 480));
+  const auto frame = OneIndexFrame(1);
+  const auto palette = Palette();
+  host.Present(frame.data(), 640, 480, 640, palette.data());
+  ASSERT_EQ(WaitForScreenPixel(150, 100, kOne), kOne);
+
+  // Each row a new size in one direction only, and where the picture and
+  // the black bars beside it now are (the frame fitted with its shape kept).
+  struct Case {
+    const char* label;
+    int width, height;
+    std::vector<std::array<int, 3>> probes;  // x, y, picture (1) or bar (0)
+  } const cases[] = {
+      {"taller only: bars above and below", 300, 265, {{150, 5, 0}, {150, 20, 1}, {150, 259, 0}, {150, 240, 1}}},
+      {"wider only: bars left and right", 380, 265, {{5, 130, 0}, {15, 130, 1}, {374, 130, 0}, {364, 130, 1}}},
+      {"shorter only", 380, 150, {{5, 75, 0}, {100, 75, 1}, {380 - 5, 75, 0}}},
+      {"narrower only", 160, 150, {{80, 5, 0}, {80, 75, 1}, {80, 144, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    XResizeWindow(observer_, given, c.width, c.height);
+    XFlush(observer_);
+    EXPECT_TRUE(PollUntil(host, [&] {
+      const auto now = Children(given);
+      return now.size() == 1 && now[0].width == c.width && now[0].height == c.height;
+    })) << "the saver's window follows";
+    for (const auto& [x, y, picture] : c.probes) {
+      const unsigned long expected = picture ? kOne : 0u;
+      unsigned long seen = 0;
+      EXPECT_TRUE(PollUntil(host, [&] { return (seen = ScreenPixel(x, y)) == expected; }))
+          << "at " << x << "," << y << " " << std::hex << seen << " instead of " << expected;
+    }
+  }
+}
+
+TEST_F(X11HostTest, TheFocusMovingToACoverIsNoSwitchToAnotherApplication) {
+  if (!Start({"-screen", "0", "1824x768x24"})) return;
+  const std::string display = "DISPLAY=" + xvfb_->Name() + " ";
+  if (std::system((display + "xrandr --setmonitor left 1024/270x768/200+0+0 screen >/dev/null 2>&1 && " + display +
+                   "xrandr --setmonitor right 800/210x600/160+1024+0 none >/dev/null 2>&1")
+                      .c_str()) != 0)
+    GTEST_SKIP() << "no xrandr to describe the monitors";
+  Host& host = NewHost();
+  const std::uint32_t window = OpenDesktopWindow(host);
+  ASSERT_NE(window, 0u);
+  host.ShowWindow(window, true);
+  const auto top = TopLevelsOnceShown();
+  ASSERT_EQ(top.size(), 2u);
+  const Window saver = top[0].wmClass == kClass ? top[0].id : top[1].id;
+  const Window cover = top[0].wmClass == kClass ? top[1].id : top[0].id;
+  const Window elsewhere = XCreateSimpleWindow(observer_, DefaultRootWindow(observer_), 1100, 100, 50, 50, 0, 0, 0);
+  XMapWindow(observer_, elsewhere);
+  XSync(observer_, False);
+  auto focused = [&] {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(observer_, &focus, &revert);
+    return focus;
+  };
+
+  struct Case {
+    const char* label;
+    Window to;
+    bool lost;
+  } const cases[] = {
+      {"to the saver's cover", cover, false},
+      {"to another program's window", elsewhere, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    host.FocusWindow(window);
+    ASSERT_TRUE(PollUntil(host, [&] { return focused() == saver; })) << "the saver's window has the focus";
+    polled_.clear();
+    XSetInputFocus(observer_, c.to, RevertToParent, CurrentTime);
+    // A click after it, which the host reads after the focus change: once it
+    // came, so did everything the focus change gave.
+    XEvent press{};
+    press.xbutton.type = ButtonPress;
+    press.xbutton.window = saver;
+    press.xbutton.button = Button1;
+    press.xbutton.same_screen = True;
+    XSendEvent(observer_, saver, False, ButtonPressMask, &press);
+    XFlush(observer_);
+    ASSERT_TRUE(PollUntil(host, [&] {
+      for (const InputEvent& event : polled_)
+        if (event.kind == Kind::ButtonDown) return true;
+      return false;
+    })) << "the click after the focus change";
+    EXPECT_EQ(focused(), c.to);
+    bool lost = false;
+    for (const InputEvent& event : polled_) lost = lost || event.kind == Kind::FocusLost;
+    EXPECT_EQ(lost, c.lost);
+  }
+}
+
+TEST_F(X11HostTest, ACloseSignalEndsAWaitForInputAtOnce) {
+  if (!Start()) return;
+  Host& host = NewHost();
+  const std::uint32_t window = OpenDesktopWindow(host);
+  ASSERT_NE(window, 0u);
+  host.ShowWindow(window, true);
+  // Until the host has read all the server had to say, so the wait below
+  // sleeps.
+  for (int quiet = 0, i = 0; quiet < 3 && i < 100; ++i) {
+    quiet = Drain(host).empty() ? quiet + 1 : 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  // The waiting thread blocks the signal, so only the host's own wake-up can
+  // end its sleep (a signal taken on that thread would cut any sleep short);
+  // another thread takes it once the wait sleeps. The host sleeps at most a
+  // safety net of a quarter second at a time; "at once" is well under that,
+  // in one of a few tries, so a busy machine does not fail the test.
+  const pid_t waiter = static_cast<pid_t>(syscall(SYS_gettid));
+  auto sleepingInPoll = [waiter] {
+    std::ifstream status("/proc/self/task/" + std::to_string(waiter) + "/syscall");
+    long number = -1;
+    status >> number;
+    return number == SYS_poll || number == SYS_ppoll;
+  };
+  sigset_t term;
+  sigemptyset(&term);
+  sigaddset(&term, SIGTERM);
+  std::int64_t fastestMs = -1;
+  for (int attempt = 0; attempt < 3 && !(fastestMs >= 0 && fastestMs < 100); ++attempt) {
+    std::atomic<std::int64_t> sentNs{0};
+    std::thread sender([&] {
+      for (int i = 0; i < 500 && !sleepingInPoll(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      sentNs = desktop::MonotonicNowNs();
+      raise(SIGTERM);  // taken on this thread
+    });
+    pthread_sigmask(SIG_BLOCK, &term, nullptr);
+    host.WaitForInput();
+    const std::int64_t returnedNs = desktop::MonotonicNowNs();
+    sender.join();
+    pthread_sigmask(SIG_UNBLOCK, &term, nullptr);
+    InputEvent event;
+    ASSERT_TRUE(host.PollInput(event));
+    EXPECT_EQ(event.kind, Kind::CloseRequest);
+    EXPECT_EQ(event.window, 0u) << "the desktop's request";
+    const std::int64_t tookMs = (returnedNs - sentNs) / 1'000'000;
+    if (fastestMs < 0 || tookMs < fastestMs) fastestMs = tookMs;
+  }
+  EXPECT_LT(fastestMs, 100) << "the wait ended only " << fastestMs << " ms after the signal";
+}
+
 TEST_F(X11HostTest, HidingTheWindowLosesTheDisplayAndShowingItBringsItBack) {
   if (!Start()) return;
   Host& host = NewHost();
@@ -403,9 +711,7 @@ TEST_F(X11HostTest, HidingTheWindowLosesTheDisplayAndShowingItBringsItBack) {
   host.ShowWindow(window, true);
   ASSERT_TRUE(host.EnterExclusiveMode(window, 640, 480));
   EXPECT_TRUE(host.DisplayAvailable());
-  const auto top = ChildrenOnce(Root(), TheSaverShows);
-  ASSERT_TRUE(TheSaverShows(top)) << Describe(top);
-  const Window shown = top.at(0).id;
+  const Window shown = TopLevelsOnceShown().at(0).id;
 
   // Unmapped by someone else, as a window manager does when it iconifies.
   XUnmapWindow(observer_, shown);
@@ -444,12 +750,9 @@ TEST_F(X11HostTest, AStartThatLosesTheClassToAnotherIsAskedToCloseUnseen) {
   ASSERT_FALSE(events.empty());
   EXPECT_EQ(events[0].kind, Kind::CloseRequest);
   EXPECT_EQ(events[0].window, late);
-  // Once the first start's window shows, the second's requests are the
-  // only ones the server may not have acted on yet; it made none to show.
-  const auto top = ChildrenOnce(Root(), TheSaverShows);
   int viewable = 0;
-  for (const Seen& seen : top) viewable += seen.viewable ? 1 : 0;
-  EXPECT_EQ(viewable, 1) << "only the first start's window shows: " << Describe(top);
+  for (const Seen& seen : TopLevelsOnceShown()) viewable += seen.viewable ? 1 : 0;
+  EXPECT_EQ(viewable, 1) << "only the first start's window shows";
 }
 
 TEST_F(X11HostTest, WhenTheServerEndsTheProgramEndsAtOnceWithZero) {
@@ -473,8 +776,7 @@ TEST_F(X11HostTest, WhenTheServerEndsTheProgramEndsAtOnceWithZero) {
     }
   } reaper{saver};
   // Until its window shows.
-  const auto shown = ChildrenOnce(Root(), TheSaverShows);
-  ASSERT_TRUE(TheSaverShows(shown)) << "the saver's window never showed: " << Describe(shown);
+  ASSERT_FALSE(TopLevelsOnceShown().empty()) << "the saver's window never showed";
   XCloseDisplay(observer_);
   observer_ = nullptr;
   kill(xvfb_->Pid(), SIGKILL);

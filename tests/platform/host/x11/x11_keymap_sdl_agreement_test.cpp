@@ -4,7 +4,7 @@
 // gtest first: X.h's None is a macro that would rename gtest's own.
 #include <gtest/gtest.h>
 
-#include "host/sdl_keymap.h"
+#include "host/sdl/sdl_keymap.h"
 #include "host/x11/x11_keymap.h"
 
 #include <X11/X.h>

@@ -1,14 +1,14 @@
-#include "host/host_sdl.h"
+#include "host/sdl/sdl_host.h"
 
 #include "host/close_signals.h"
 #include "ddraw/palette_convert.h"
 #include "host/sharp_scaler.h"
 #include "host/frame_pacing.h"
 #include "host/frame_scaling.h"
-#include "host/host_sdl_events.h"
-#include "host/host_sdl_message_box.h"
-#include "host/host_sdl_x11.h"
-#include "host/video_driver_choice.h"
+#include "host/sdl/sdl_events.h"
+#include "host/sdl/sdl_message_box.h"
+#include "host/sdl/sdl_x11.h"
+#include "host/sdl/sdl_video_driver.h"
 #include "host/window_directory.h"
 
 #include <SDL.h>

@@ -1,4 +1,4 @@
-#include "host/host_sdl_x11.h"
+#include "host/sdl/sdl_x11.h"
 
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>

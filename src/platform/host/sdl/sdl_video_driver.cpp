@@ -1,4 +1,4 @@
-#include "host/video_driver_choice.h"
+#include "host/sdl/sdl_video_driver.h"
 
 #include <strings.h>
 

@@ -1,6 +1,6 @@
-#include "host/host_sdl_events.h"
+#include "host/sdl/sdl_events.h"
 
-#include "host/sdl_keymap.h"
+#include "host/sdl/sdl_keymap.h"
 
 namespace platform::sdl {
 namespace {

@@ -1,0 +1,326 @@
+#!/usr/bin/python3
+"""End-to-end tests of the Linux program on a desktop that is hostile or
+unlucky: window ids that are no window, another client resizing the saver's
+windows a thousand times a second, an X server that stops answering, starts
+killed at random moments, a server without RANDR. Each case has its own Xvfb
+(e2e_desktop.Desktop); what another process does is waited for with a
+deadline, and everything started is stopped by its own process id.
+
+Two helpers built with the tests, named by CTest in the environment:
+
+    QUORVALIN_E2E_GIVEN_WINDOW   given_window: a window of another program
+    QUORVALIN_E2E_RESIZE_STORM   resize_storm: resizes a window over and over
+
+    e2e_hostile.py --program PATH --sheet res/quorvalin.bmp --case NAME
+    e2e_hostile.py --list
+
+Exit status: 0 passed, 1 failed, 77 skipped (CTest's SKIP_RETURN_CODE).
+"""
+
+import os
+import random
+import re
+import select
+import signal
+import subprocess
+import sys
+import time
+
+from e2e_desktop import EXIT_TIMEOUT, READY_TIMEOUT, SCREEN_H, SCREEN_W, SETTLE, Failure, Skip, run
+from e2e_hosts import expect_drawn_inside, helper, need, start_given_window
+from e2e_instances import has_socket
+
+# How fast the other client resizes, and how long the storm runs before the
+# saver is asked to close: long enough for a saver that falls behind to be
+# seconds behind.
+STORM_PER_SECOND = 1000
+STORM_LEAD = 1.5
+# What a screen locker waits for a saver to end before it kills it is a few
+# seconds; the saver answers well within that.
+ANSWER_TIMEOUT = 1.0
+# The program's shared pixel pool.
+POOL_BYTES = 4 << 20
+
+
+def line_reader(process):
+    """A function that returns the process's next line of standard output,
+    or None when none comes within the timeout."""
+    buffered = [b""]
+
+    def next_line(timeout=READY_TIMEOUT):
+        deadline = time.monotonic() + timeout
+        while b"\n" not in buffered[0]:
+            left = deadline - time.monotonic()
+            if left <= 0 or not select.select([process.stdout], [], [], left)[0]:
+                return None
+            chunk = os.read(process.stdout.fileno(), 4096)
+            if not chunk:
+                return None
+            buffered[0] += chunk
+        line, buffered[0] = buffered[0].split(b"\n", 1)
+        return line.decode(errors="replace")
+    return next_line
+
+
+def expect_answer(d, process, what, since):
+    """The program ends with 0 within ANSWER_TIMEOUT of `since`, silently."""
+    try:
+        d.finish(process, timeout=ANSWER_TIMEOUT)
+    except Failure as failure:
+        raise Failure(f"{what}: {failure}")
+    took = time.monotonic() - since
+    if took > ANSWER_TIMEOUT:
+        raise Failure(f"{what}: answered after {took:.2f} s")
+
+
+# --- window ids that are no window ---------------------------------------------
+
+class CreationWatch:
+    """xev on the root window: the top-level windows made on the desktop.
+    A marker window (a given_window of our own) makes sure everything made
+    before it has been reported."""
+
+    def __init__(self, d):
+        self.d = d
+        self.xev = d.start_other(["xev", "-root", "-event", "substructure"], "xev", read_output=True)
+        self.next_line = line_reader(self.xev)
+        self.markers = 0
+        # xev watches from some moment after its start: markers until one
+        # is reported.
+        deadline = time.monotonic() + READY_TIMEOUT
+        while self.made_since_last(timeout=0.5) is None:
+            if time.monotonic() > deadline:
+                raise Failure(f"xev reports no window made; {self.d.describe(self.xev)}")
+
+    def made_since_last(self, timeout=READY_TIMEOUT):
+        """The windows made since the last call (or the start), but for the
+        marker that ends the list; None when the marker is not reported
+        within the timeout."""
+        # Markers come and go, and a new one may get the id of the last: each
+        # has a width of its own.
+        self.markers += 1
+        width = 8 + self.markers
+        marker, window = start_given_window(self.d, width, 8, 0, 0)
+        made = []
+        try:
+            while True:
+                line = self.next_line(timeout)
+                if line is None:
+                    return None
+                m = re.search(r"parent 0x[0-9a-f]+, window (0x[0-9a-f]+), \(-?\d+,-?\d+\), width (\d+)", line)
+                if m is None:
+                    continue
+                if int(m.group(1), 16) == window and int(m.group(2)) == width:
+                    return made
+                made.append(m.group(1))
+        finally:
+            os.kill(marker.pid, signal.SIGKILL)
+            marker.wait()
+
+
+def refuse_all(d, watch, rows):
+    """Each start (label, command line, XSCREENSAVER_WINDOW or None) ends at
+    once with 0 and one line on standard error, having made no window."""
+    for label, argv, variable in rows:
+        env = dict(d.env)
+        env.pop("XSCREENSAVER_WINDOW", None)
+        if variable is not None:
+            env["XSCREENSAVER_WINDOW"] = variable
+        process = d.start(*argv, env=env)
+        if not d.wait_gone(process, EXIT_TIMEOUT):
+            raise Failure(f"{label}: still runs after {EXIT_TIMEOUT} s; {d.describe(process)}")
+        said = d.stderr_of(process)
+        if process.returncode != 0:
+            raise Failure(f"{label}: exit {process.returncode}; stderr {said!r}")
+        if len(said.splitlines()) != 1 or not said.endswith("\n"):
+            raise Failure(f"{label}: stderr {said!r}, expected one line saying why")
+        made = watch.made_since_last()
+        if made is None:
+            raise Failure(f"{label}: xev reported no marker window after the start; {d.describe(watch.xev)}")
+        if made:
+            raise Failure(f"{label}: windows were made on the desktop: {made}; {d.describe(None)}")
+
+
+def case_bad_window_ids(d, args):
+    """A window id that is no number, or no window, is refused: exit 0 at
+    once with one line on standard error, and no window is made."""
+    need("xev")
+    watch = CreationWatch(d)
+    gone_process, gone = start_given_window(d, 100, 100, 10, 10)
+    os.kill(gone_process.pid, signal.SIGKILL)
+    gone_process.wait()
+    d.wait_for("the given window to go", lambda: str(gone) not in d.tool("xwininfo", "-root", "-children"))
+    watch.made_since_last()
+    rows = [
+        ("--window-id abc", ["--window-id", "abc"], None),
+        ("--window-id 0", ["--window-id", "0"], None),
+        ("--window-id -1", ["--window-id", "-1"], None),
+        ("--window-id 0x", ["--window-id", "0x"], None),
+        ("an empty --window-id", ["--window-id", ""], None),
+        ("an empty --window-id=", ["--window-id="], None),
+        ("--window-id with nothing after it", ["--window-id"], None),
+        ("--root with XSCREENSAVER_WINDOW=nonsense", ["--root"], "nonsense"),
+        ("the id of a window that is gone", ["--window-id", hex(gone)], None),
+    ]
+    refuse_all(d, watch, rows)
+    # Beside a saver drawing on the root window, whose scope a start without
+    # a valid window would otherwise share: still refused, and saying why.
+    root_saver = d.start("--root")
+    d.wait_for_saver_window(root_saver)
+    watch.made_since_last()
+    beside = ("--window-id abc", "--root with XSCREENSAVER_WINDOW=nonsense")
+    refuse_all(d, watch, [(f"{label}, beside a saver on the root window", argv, variable)
+                          for label, argv, variable in rows if label in beside])
+    os.kill(root_saver.pid, signal.SIGTERM)
+    d.finish(root_saver)
+
+
+# --- resize storms ---------------------------------------------------------------
+
+def start_storm(d, window):
+    storm = d.start_other([helper("QUORVALIN_E2E_RESIZE_STORM"), hex(window), str(STORM_PER_SECOND)],
+                          "resize_storm", read_output=True)
+    if line_reader(storm)() != "storming":
+        raise Failure(f"resize_storm did not start on {window:#x}; {d.describe(storm)}")
+    time.sleep(STORM_LEAD)
+    d.expect_running(storm, "resizing the window")
+    return storm
+
+
+def case_storm_given_window(d, args):
+    """Another client resizes the window given to the saver a thousand times
+    a second: SIGTERM is answered within a second, with 0."""
+    given, window = start_given_window(d, SCREEN_W, SCREEN_H, 0, 0)
+    saver = d.start("--window-id", hex(window))
+    d.wait_for("the saver's window inside the given one",
+               lambda: "DirectX Quorvalin" in d.tool("xwininfo", "-id", str(window), "-children"), process=saver)
+    expect_drawn_inside(d, window, saver.label)
+    time.sleep(SETTLE)
+    start_storm(d, window)
+    d.expect_running(saver, "the storm of resizes")
+    sent = time.monotonic()
+    os.kill(saver.pid, signal.SIGTERM)
+    expect_answer(d, saver, "SIGTERM during the storm", sent)
+
+
+def case_storm_own_window(d, args):
+    """Another client resizes the full-screen saver's own window a thousand
+    times a second: SIGTERM, and in another run a key, are answered within
+    a second, with 0."""
+    for label, close in (("SIGTERM", lambda saver: os.kill(saver.pid, signal.SIGTERM)),
+                         ("a key", lambda saver: d.xdotool("key", "a"))):
+        saver = d.start()
+        window = d.wait_for_saver_window(saver)
+        d.wait_for_focus(saver, window)
+        time.sleep(SETTLE)
+        storm = start_storm(d, window)
+        d.expect_running(saver, "the storm of resizes")
+        close(saver)
+        expect_answer(d, saver, f"{label} during the storm", time.monotonic())
+        os.kill(storm.pid, signal.SIGKILL)
+        storm.wait()
+
+
+# --- an X server that stops answering --------------------------------------------
+
+def case_frozen_server_drawing(d, args):
+    """The X server stopped (SIGSTOP) under a running saver: SIGTERM still
+    ends it with 0 within a second."""
+    saver = d.start()
+    d.wait_for_saver_window(saver)
+    time.sleep(SETTLE)
+    d.xvfb.send_signal(signal.SIGSTOP)
+    try:
+        # Long enough for the saver to be waiting on the server.
+        time.sleep(SETTLE)
+        sent = time.monotonic()
+        os.kill(saver.pid, signal.SIGTERM)
+        expect_answer(d, saver, "SIGTERM with the server stopped", sent)
+    finally:
+        d.xvfb.send_signal(signal.SIGCONT)
+
+
+def case_frozen_server_starting(d, args):
+    """A start on an X server that is stopped (SIGSTOP), waiting for it to
+    answer the connection: SIGTERM ends it with 0 within a second."""
+    d.xvfb.send_signal(signal.SIGSTOP)
+    try:
+        for mode in ([], ["/c"]):
+            saver = d.start(*mode)
+            d.wait_for("its connection to the display", lambda: has_socket(saver), process=saver)
+            time.sleep(SETTLE)
+            d.expect_running(saver, "connecting to a stopped server")
+            sent = time.monotonic()
+            os.kill(saver.pid, signal.SIGTERM)
+            expect_answer(d, saver, f"SIGTERM to {saver.label} connecting", sent)
+    finally:
+        d.xvfb.send_signal(signal.SIGCONT)
+
+
+# --- starts killed at random moments ---------------------------------------------
+
+def segments_of(pids):
+    """Shared-memory segments of the pool's size made by one of the pids:
+    (shmid, creator pid, attaches)."""
+    found = []
+    with open("/proc/sysvipc/shm") as f:
+        next(f)
+        for line in f:
+            fields = line.split()
+            shmid, size, cpid, nattch = int(fields[1]), int(fields[3]), int(fields[4]), int(fields[6])
+            if size == POOL_BYTES and cpid in pids:
+                found.append((shmid, cpid, nattch))
+    return found
+
+
+def case_killed_starts(d, args):
+    """Starts killed (SIGKILL) at random moments of their first half second
+    leave no shared-memory segment behind."""
+    if not os.path.exists("/proc/sysvipc/shm"):
+        raise Skip("no /proc/sysvipc/shm to list the shared-memory segments")
+    seed = 15
+    moments = random.Random(seed)
+    pids = set()
+    for _ in range(60):
+        saver = d.start()
+        pids.add(saver.pid)
+        time.sleep(moments.uniform(0.0, 0.5))
+        os.killpg(saver.pid, signal.SIGKILL)
+        saver.wait()
+    # The server lets go of a dead client's segments when it sees the
+    # connection close.
+    left = []
+
+    def none_left():
+        left[:] = segments_of(pids)
+        return not left
+    try:
+        d.wait_for("the killed starts' segments to go", none_left, timeout=EXIT_TIMEOUT)
+    except Failure:
+        # They would stay until the machine restarts.
+        for shmid, _, _ in left:
+            subprocess.run(["ipcrm", "-m", str(shmid)], capture_output=True, timeout=EXIT_TIMEOUT)
+        raise Failure(f"segments (shmid, creator, attaches) left by killed starts (seed {seed}): {left}")
+
+
+# --- a server without RANDR --------------------------------------------------------
+
+def case_no_randr(d, args):
+    """On a server without the RANDR extension the saver runs, and a key
+    ends it with 0, silently (also in a sanitizer build)."""
+    d.unwind_allocations_in_full()
+    saver = d.start()
+    window = d.wait_for_saver_window(saver)
+    d.wait_for_focus(saver, window)
+    time.sleep(SETTLE)
+    d.xdotool("key", "a")
+    d.finish(saver)
+
+
+case_no_randr.xvfb_args = ["-screen", "0", f"{SCREEN_W}x{SCREEN_H}x24", "-extension", "RANDR"]
+
+CASES = {name[len("case_"):]: fn for name, fn in globals().items() if name.startswith("case_")}
+
+
+if __name__ == "__main__":
+    sys.exit(run(CASES, __doc__))
