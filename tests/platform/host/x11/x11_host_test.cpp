@@ -543,7 +543,8 @@ TEST_F(X11HostTest, TheLastFrameIsShownAgainAfterASeriesOfExposures) {
   for (const auto& [x, y] : ring) {
     SCOPED_TRACE(::testing::Message() << "at " << x << "," << y);
     unsigned long seen = 0;
-    EXPECT_TRUE(PollUntil(host, [&] { return (seen = ScreenPixel(x, y)) == kOne; }))
+    // A copy of each binding for the lambda: clang 14 cannot capture one.
+    EXPECT_TRUE(PollUntil(host, [&, x = x, y = y] { return (seen = ScreenPixel(x, y)) == kOne; }))
         << "the window shows " << std::hex << seen << " where the frame was";
   }
   EXPECT_EQ(ScreenPixel(250, 250), 0x808080u) << "the smaller window stays";
@@ -587,7 +588,7 @@ TEST_F(X11HostTest, AGivenWindowResizedInOneDirectionIsFollowedAndFilledAgain) {
     for (const auto& [x, y, picture] : c.probes) {
       const unsigned long expected = picture ? kOne : 0u;
       unsigned long seen = 0;
-      EXPECT_TRUE(PollUntil(host, [&] { return (seen = ScreenPixel(x, y)) == expected; }))
+      EXPECT_TRUE(PollUntil(host, [&, x = x, y = y] { return (seen = ScreenPixel(x, y)) == expected; }))
           << "at " << x << "," << y << " " << std::hex << seen << " instead of " << expected;
     }
   }
