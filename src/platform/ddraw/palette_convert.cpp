@@ -1,5 +1,7 @@
 #include "ddraw/palette_convert.h"
 
+#include "host/pixel_format.h"
+
 #include <array>
 #include <bit>
 #include <cstring>
@@ -15,9 +17,13 @@ std::uint32_t* OutRow(std::uint32_t* out, int outPitchBytes, int row) {
 
 }  // namespace
 
+// The hosts' one colour-to-pixel conversion, with each channel's byte at
+// its shift (a shift that leaves no room for a byte leaves the channel out).
 std::uint32_t PackPixel(const PALETTEENTRY& entry, const PixelLayout32& layout) {
-  return layout.constantBits | (std::uint32_t{entry.peRed} << layout.redShift) |
-         (std::uint32_t{entry.peGreen} << layout.greenShift) | (std::uint32_t{entry.peBlue} << layout.blueShift);
+  const auto byteAt = [](int shift) { return shift >= 0 && shift <= 24 ? 0xFFu << shift : 0u; };
+  const desktop::PixelFormat format{byteAt(layout.redShift), byteAt(layout.greenShift), byteAt(layout.blueShift),
+                                    layout.constantBits, 32};
+  return desktop::PixelOf(entry, format);
 }
 
 struct PaletteConverter::Tables {

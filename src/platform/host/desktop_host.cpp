@@ -26,6 +26,8 @@ std::unique_ptr<Host> CreateDesktopHost(int argc, const char* const* argv) {
     return x11::CreateX11Host(nullptr, target);
   }
   // The connection that shows an X server answers is the one the host uses.
+  // A server lost from here on ends the program as the host's own would.
+  x11::EndOnConnectionLoss();
   const char* display = std::getenv("DISPLAY");
   Display* connection = Set(display) ? XOpenDisplay(display) : nullptr;
   if (connection == nullptr && Set(std::getenv("WAYLAND_DISPLAY"))) {

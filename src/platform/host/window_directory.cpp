@@ -2,11 +2,15 @@
 
 #include "host/window_directory_folder.h"
 
+#include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -137,6 +141,41 @@ bool AllDigits(const std::string& text) {
   return true;
 }
 
+// Whether a display's host part reaches this machine's own server: none or
+// "unix" (the local socket), "localhost", this machine's name, or one of its
+// addresses (a loopback one, or any of its interfaces'). Nothing is looked
+// up in name services, so this never waits on the network.
+bool NamesThisMachine(std::string host) {
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  for (char& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (host.empty() || host == "unix" || host == "localhost") return true;
+  char own[HOST_NAME_MAX + 1] = {};
+  if (gethostname(own, sizeof own - 1) == 0) {
+    std::string mine = own;
+    for (char& c : mine) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (host == mine) return true;
+  }
+  in_addr v4{};
+  in6_addr v6{};
+  const bool isV4 = inet_pton(AF_INET, host.c_str(), &v4) == 1;
+  const bool isV6 = !isV4 && inet_pton(AF_INET6, host.c_str(), &v6) == 1;
+  if (!isV4 && !isV6) return false;
+  if (isV4 && (ntohl(v4.s_addr) >> 24) == 127) return true;
+  if (isV6 && IN6_IS_ADDR_LOOPBACK(&v6)) return true;
+  ifaddrs* interfaces = nullptr;
+  if (getifaddrs(&interfaces) != 0) return false;
+  bool found = false;
+  for (const ifaddrs* i = interfaces; i != nullptr && !found; i = i->ifa_next) {
+    if (i->ifa_addr == nullptr) continue;
+    if (isV4 && i->ifa_addr->sa_family == AF_INET)
+      found = reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr.s_addr == v4.s_addr;
+    if (isV6 && i->ifa_addr->sa_family == AF_INET6)
+      found = std::memcmp(&reinterpret_cast<const sockaddr_in6*>(i->ifa_addr)->sin6_addr, &v6, sizeof v6) == 0;
+  }
+  freeifaddrs(interfaces);
+  return found;
+}
+
 }  // namespace
 
 WindowDirectory::WindowDirectory(std::string folder, std::string scope)
@@ -252,13 +291,18 @@ std::string WindowDirectory::X11DesktopKey(const char* display) {
   if (colon == std::string::npos) return "";
   std::string host = name.substr(0, colon);
   std::string number = name.substr(colon + 1);
-  if (!host.empty() && host.back() == ':') return "";  // DECnet "host::N": not ours to guess
+  if (!host.empty() && host.back() == ':' && host.front() != '[') return "";  // DECnet "host::N": not ours to guess
+  std::string screen = "0";
   const std::size_t dot = number.find('.');
-  if (dot != std::string::npos) number.resize(dot);
-  if (!AllDigits(number)) return "";
+  if (dot != std::string::npos) {
+    screen = number.substr(dot + 1);
+    number.resize(dot);
+  }
+  if (!AllDigits(number) || !AllDigits(screen)) return "";
   while (number.size() > 1 && number[0] == '0') number.erase(0, 1);
-  if (host == "unix") host.clear();
-  return "x11:" + host + ":" + number;
+  while (screen.size() > 1 && screen[0] == '0') screen.erase(0, 1);
+  if (NamesThisMachine(host)) host.clear();
+  return "x11:" + host + ":" + number + "." + screen;
 }
 
 std::string WindowDirectory::WaylandDesktopKey(const char* waylandDisplay, const char* runtimeDir) {

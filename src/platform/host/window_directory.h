@@ -76,9 +76,12 @@ class WindowDirectory {
   static std::string LockFolder(const char* runtimeDir, const char* home, const char* systemRuntime = "/run/user",
                                 const char* temporary = "/tmp");
 
-  // The desktop of an X display name: one key per server, so "unix:N",
-  // ":N", ":N.S" and "unix:N.S" are one ("x11::N"); a display on another
-  // host keeps its host name ("x11:host:N"). "" for no or no valid name.
+  // The screen of an X display name: one key per server and screen
+  // ("x11::N.S"), whatever the server is called. "unix:N", ":N" and a name
+  // of this machine through TCP ("localhost:N", its host name, its
+  // addresses) are the same server; ":N" is screen 0 (":N.0"). A display on
+  // another host keeps its host name ("x11:host:N.S"). "" for no or no valid
+  // name.
   static std::string X11DesktopKey(const char* display);
   // The desktop of a Wayland display: the full path of its socket
   // (WAYLAND_DISPLAY as an absolute path, or inside runtimeDir; "wayland-0"

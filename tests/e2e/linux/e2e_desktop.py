@@ -144,7 +144,8 @@ class Desktop:
         # A session of its own, so that close() ends it with what it started.
         self.xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), *(xvfb_args or ["-screen", "0", f"{self.width}x{self.height}x24"]),
-             "-nolisten", "tcp",
+             # Only the local socket, but for a case that asks for TCP.
+             *([] if "-listen" in (xvfb_args or ()) else ["-nolisten", "tcp"]),
              # The tools connect and leave all the time; a server that reset
              # whenever the last one left would drop a program just connecting.
              "-noreset"],

@@ -604,6 +604,70 @@ def case_two_monitors(d, args):
 case_two_monitors.desktop_size = (1824, 768)
 
 
+def case_larger_mirror(d, args):
+    """A monitor that mirrors the primary one at a larger size (its top-left
+    corner shows the primary's picture) gets black covers only beside and
+    below that corner: no cover overlaps the saver's window, and the picture
+    shows there."""
+    need("xrandr")
+    colours = sheet_colours(args.sheet)
+    for name, w, h in (("primary", 1024, 768), ("mirror", d.width, d.height)):
+        d.tool("xrandr", "--setmonitor", name, f"{w}/{w * 254 // 960}x{h}/{h * 254 // 960}+0+0",
+               "screen" if name == "primary" else "none")
+    listed = d.tool("xrandr", "--listmonitors")
+    if not listed.startswith("Monitors: 2"):
+        raise Failure(f"the monitors were not set up: {listed!r}")
+    saver = d.start()
+    window = d.wait_for_saver_window(saver)
+    primary = (0, 0, 1024, 768)
+    if window_rect(d, window) != primary:
+        raise Failure(f"the saver's window is at {window_rect(d, window)}, expected the primary {primary}")
+    wait_for_picture(d, picture_rect(primary), colours, sharp_share(picture_rect(primary)), process=saver)
+    covers = [w for w in d.top_level_windows() if w[0] != window and w[1] == SAVER_TITLE]
+
+    def overlaps(x, y, w, h):
+        return x < primary[2] and y < primary[3] and x + w > 0 and y + h > 0
+
+    over = [c for c in covers if overlaps(c[4], c[5], c[2], c[3])]
+    if over or not covers:
+        raise Failure(f"covers {[(c[4], c[5], c[2], c[3]) for c in covers]}: expected some, none over {primary}")
+    shot = d.screenshot()
+    for band in ((1024, 0, d.width - 1024, d.height), (0, 768, d.width, d.height - 768)):
+        if not shot.region_is_black(*band):
+            raise Failure(f"the mirror's part {band} beyond the primary is not black")
+    d.xdotool("key", "a")
+    d.finish(saver)
+
+
+case_larger_mirror.desktop_size = (1280, 960)
+
+
+def case_root_under_openbox(d, args):
+    """--root with no window given draws on the root window itself: under a
+    window manager its window is no managed one (override-redirect, a child
+    of the root, not framed), covers the whole screen and shows the picture;
+    a close signal ends it with 0."""
+    colours = sheet_colours(args.sheet)
+    place = Workplace()
+    try:
+        start_window_manager(d, "openbox", place)
+        env = {k: v for k, v in d.env.items() if k != "XSCREENSAVER_WINDOW"}
+        saver = d.start("--root", env=env)
+        window = d.wait_for_saver_window(saver)
+        info = d.tool("xwininfo", "-id", str(window))
+        tree = d.tool("xwininfo", "-tree", "-id", str(window))
+        if "Override Redirect State: yes" not in info or "(the root window)" not in tree.split("Parent window id:")[1]:
+            raise Failure(f"the saver's window is a managed one: {info!r} {tree!r}")
+        if window_rect(d, window) != (0, 0, d.width, d.height):
+            raise Failure(f"the saver's window is at {window_rect(d, window)}, not the whole screen")
+        rect = picture_rect((0, 0, d.width, d.height))
+        wait_for_picture(d, rect, colours, sharp_share(rect), process=saver)
+        saver.terminate()
+        d.finish(saver)
+    finally:
+        place.close()
+
+
 def filling_case(width, height):
     def case(d, args):
         """The picture fills the screen as a monitor shows 640 x 480: lit
@@ -663,6 +727,8 @@ CASES = {
     "fills_1920x1080": filling_case(1920, 1080),
     "openbox": window_manager_case("openbox"),
     "i3": window_manager_case("i3"),
+    "larger_mirror": case_larger_mirror,
+    "root_under_openbox": case_root_under_openbox,
 }
 CASES["xscreensaver"].desktop_size = (2 * FRAME_W, 2 * FRAME_H)
 CASES["xscreensaver_openbox"].desktop_size = (1366, 768)

@@ -587,9 +587,17 @@ def case_previews_bounded(d, args):
             d.wait_for(f"preview {i}'s window", lambda: f'"{SAVER_TITLE}"' in d.tool(
                 "xwininfo", "-id", str(window), "-children", check=False), process=preview)
             mine = f"window-0x{window:x}~"
-            files = lock_files(locks)
-            if len(files) != 1 or mine not in files[0]:
-                raise Failure(f"preview {i} in {window:#x} runs beside the files {files}")
+            # Its window may show before its announcement has swept the
+            # files of the previews killed before it: wait for the folder
+            # to settle on its own file alone.
+            def alone():
+                files = lock_files(locks)
+                return len(files) == 1 and mine in files[0]
+
+            try:
+                d.wait_for(f"preview {i}'s file alone", alone, timeout=EXIT_TIMEOUT, process=preview)
+            except Failure:
+                raise Failure(f"preview {i} in {window:#x} runs beside the files {lock_files(locks)}")
             if i % 2:
                 os.kill(preview.pid, signal.SIGKILL)
                 preview.wait(EXIT_TIMEOUT)

@@ -1,9 +1,9 @@
 #include "host/sdl/sdl_host.h"
 
 #include "host/close_signals.h"
-#include "ddraw/palette_convert.h"
 #include "host/sharp_scaler.h"
 #include "host/frame_pacing.h"
+#include "host/pixel_format.h"
 #include "host/frame_scaling.h"
 #include "host/sdl/sdl_events.h"
 #include "host/sdl/sdl_message_box.h"
@@ -128,6 +128,7 @@ class SdlHost final : public Host {
   std::uint32_t colours_[256] = {};
   std::int64_t refreshOrigin_ = desktop::MonotonicNowNs();
   std::int64_t refreshPeriod_ = desktop::RefreshPeriodNs(0);
+  std::int64_t lastFrame_ = refreshOrigin_;  // when the last frame was shown
 };
 
 SdlHost::~SdlHost() {
@@ -388,6 +389,7 @@ bool SdlHost::EnterExclusiveMode(std::uint32_t window, int width, int height) {
   refreshPeriod_ = desktop::RefreshPeriodNs(
       display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0);
   refreshOrigin_ = desktop::MonotonicNowNs();
+  lastFrame_ = refreshOrigin_;
   // Black until the first frame comes.
   Fill(*found, RGB(0, 0, 0));
   return true;
@@ -427,8 +429,8 @@ void SdlHost::Present(const std::uint8_t* indices, int width, int height, int pi
       fittedFormat_ = format.format;
     }
     // Unused bits stay 0; an alpha channel is opaque.
-    const PixelLayout32 layout{format.Rshift, format.Gshift, format.Bshift, format.Amask};
-    for (int i = 0; i < 256; ++i) colours_[i] = PackPixel(palette[i], layout);
+    const desktop::PixelFormat layout{format.Rmask, format.Gmask, format.Bmask, format.Amask, 32};
+    for (int i = 0; i < 256; ++i) colours_[i] = desktop::PixelOf(palette[i], layout);
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
     auto* pixels = static_cast<std::uint8_t*>(surface->pixels);
     if (wholeWindow) SDL_FillRect(surface, nullptr, SDL_MapRGB(&format, 0, 0, 0));
@@ -481,7 +483,8 @@ void SdlHost::OnExposedOrResized(const SDL_WindowEvent& event) {
 }
 
 void SdlHost::WaitForRefresh() {
-  desktop::SleepUntil(desktop::NextRefreshAfter(refreshOrigin_, refreshPeriod_, desktop::MonotonicNowNs()));
+  lastFrame_ = desktop::NextFrameAfter(refreshOrigin_, refreshPeriod_, lastFrame_, desktop::MonotonicNowNs());
+  desktop::SleepUntil(lastFrame_);
 }
 
 // The frame goes into the window's own pixels, with no renderer whose reset

@@ -3,6 +3,7 @@
 #include "host/close_signals.h"
 #include "host/frame_pacing.h"
 #include "host/window_directory.h"
+#include "host/x11/x11_checked_requests.h"
 #include "host/x11/x11_events.h"
 #include "host/x11/x11_message_box.h"
 #include "host/x11/x11_monitors.h"
@@ -19,6 +20,8 @@
 #include <cstdlib>
 #include <deque>
 #include <map>
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace platform::x11 {
@@ -30,15 +33,43 @@ constexpr int kWaitSafetyNetMs = 250;
 // Events read in one go before the program gets its turn again.
 constexpr int kEventsPerGather = 256;
 
-// Requests that may fail by the nature of a desktop (a window of another
-// program gone, the focus given to a window a window manager has not mapped
-// yet) are not errors of the program.
-int IgnoreError(Display*, XErrorEvent*) { return 0; }
+// Request codes of the core protocol (X11/Xproto.h, which cannot be
+// included beside the platform's own BOOL).
+constexpr int kCreateWindowRequest = 1;
+constexpr int kSetInputFocusRequest = 42;
+
+// Errors of requests that are not checked where they are made. Some fail by
+// the nature of a desktop and are no fault of the program: a window of
+// another program gone (and ours inside it with it) before its end has been
+// read, the focus given to a window a window manager has not made viewable
+// yet. Anything else is said on standard error, once for each kind of
+// request and error, and the program goes on (what matters is checked
+// where it is made: the window's creation, the first frame).
+int DesktopError(Display* display, XErrorEvent* error) {
+  const int code = error->error_code;
+  if (code == BadWindow || code == BadDrawable) return 0;
+  if (code == BadMatch && error->request_code == kSetInputFocusRequest) return 0;
+  static std::set<std::pair<int, int>> said;
+  if (!said.insert({error->request_code, code}).second) return 0;
+  char text[160] = {};
+  XGetErrorText(display, code, text, sizeof text);
+  std::fprintf(stderr, "quorvalin: the X server refused a request (major code %d): %s\n", error->request_code,
+               text);
+  return 0;
+}
 
 // The server is gone: nothing can be shown or given back, and waiting on the
 // connection would wait for ever. The kernel drops the window directory's
 // locks and the shared memory with the process.
 int ConnectionLost(Display*) { _exit(0); }
+
+// Nothing can be shown on this display: said once, and the program ends as
+// a saver ends that has nothing to do (its windows and shared memory go
+// with the connection, its locks with the process).
+[[noreturn]] void EndBecause(const char* why) {
+  std::fprintf(stderr, "quorvalin: %s\n", why);
+  _exit(0);
+}
 
 // Text from the command line or the environment, fit for one line of a
 // terminal: control bytes and bytes from 0x7F up as '?', at most 64 of them.
@@ -123,6 +154,7 @@ class X11Host final : public Host {
   HostWindow* Find(std::uint32_t window);
   HostWindow* FindByXid(Window xid);
   bool Ours(Window xid);
+  bool OnAnotherScreen(Window xid);
   void Gather();
   void Handle(XEvent& event);
   void PushDesktopClose();
@@ -151,6 +183,7 @@ class X11Host final : public Host {
   bool cursorHidden_ = false;
   std::int64_t refreshOrigin_ = desktop::MonotonicNowNs();
   std::int64_t refreshPeriod_ = desktop::RefreshPeriodNs(0);
+  std::int64_t lastFrame_ = refreshOrigin_;  // when the last frame was shown
 };
 
 X11Host::~X11Host() {
@@ -168,7 +201,7 @@ X11Host::~X11Host() {
 bool X11Host::EnsureDisplay() {
   if (ready_) return true;
   if (displayFailed_) return false;
-  XSetIOErrorHandler(ConnectionLost);
+  EndOnConnectionLoss();
   if (display_ == nullptr) display_ = XOpenDisplay(displayName_.empty() ? nullptr : displayName_.c_str());
   if (display_ == nullptr) {
     const char* name = displayName_.empty() ? std::getenv("DISPLAY") : displayName_.c_str();
@@ -177,7 +210,7 @@ bool X11Host::EnsureDisplay() {
     displayFailed_ = true;
     return false;
   }
-  XSetErrorHandler(IgnoreError);
+  XSetErrorHandler(DesktopError);
   // Held keys repeat as presses without releases in between, as on the
   // platform.
   Bool supported = False;
@@ -219,6 +252,13 @@ bool X11Host::Ours(Window xid) {
   return false;
 }
 
+bool X11Host::OnAnotherScreen(Window xid) {
+  if (xid == None || xid == PointerRoot) return false;
+  XWindowAttributes attributes{};
+  // A window already gone is on no screen.
+  return XGetWindowAttributes(display_, xid, &attributes) && attributes.root != DefaultRootWindow(display_);
+}
+
 std::uint32_t X11Host::OpenWindow(const HostWindowRequest& request) {
   if (Refused()) {
     if (target_.text != nullptr)
@@ -233,6 +273,7 @@ std::uint32_t X11Host::OpenWindow(const HostWindowRequest& request) {
                              request.y + request.height >= desktop.height;
   HostWindow window;
   const std::uint32_t id = nextId_++;
+  CheckedRequests creation(display_);
   if (target_.given && coversDesktop) {
     const Window parent = target_.window != 0 ? target_.window : DefaultRootWindow(display_);
     window.xid = setup_.CreateEmbedded(parent, request);
@@ -249,12 +290,17 @@ std::uint32_t X11Host::OpenWindow(const HostWindowRequest& request) {
     translator_.AddWindow(id, window.xid, place.x, place.y);
     if (coversDesktop) {
       for (std::size_t i = 1; i < monitors_.size(); ++i) {
-        const Window cover = setup_.CreateTopLevel(monitors_[i], request, true, false);
-        window.covers.push_back(cover);
-        translator_.AddWindow(id, cover, place.x, place.y);
+        for (const Monitor& part : OutsideOf(monitors_[i], place)) {
+          const Window cover = setup_.CreateTopLevel(part, request, part.width == monitors_[i].width &&
+                                                                        part.height == monitors_[i].height,
+                                                     false);
+          window.covers.push_back(cover);
+          translator_.AddWindow(id, cover, place.x, place.y);
+        }
       }
     }
   }
+  if (creation.Failed(kCreateWindowRequest)) EndBecause("the X server would not make the saver's window");
   windows_[id] = window;
   lastOpened_ = id;
   if (cursorHidden_) SetCursorVisible(false);
@@ -402,11 +448,13 @@ void X11Host::Handle(XEvent& event) {
   if (peek != nullptr && translator_.ConsumedNext()) XNextEvent(display_, &next);
   if (event.type == FocusOut && pending_.size() > before && pending_.back().kind == InputEvent::Kind::FocusLost) {
     // Focus moving to another of our own windows (a cover) is no switch to
-    // another application.
+    // another application; nor is focus moving to another screen of the
+    // server, where a saver of its own takes it (the focus is one for all
+    // screens).
     Window focus = 0;
     int revert = 0;
     XGetInputFocus(display_, &focus, &revert);
-    if (Ours(focus)) pending_.pop_back();
+    if (Ours(focus) || OnAnotherScreen(focus)) pending_.pop_back();
   }
 }
 
@@ -517,9 +565,11 @@ bool X11Host::EnterExclusiveMode(std::uint32_t window, int width, int height) {
     if (!XGetWindowAttributes(display_, found->xid, &attributes)) return false;
     presenter_ = std::make_unique<X11Presenter>(display_, found->xid, attributes.visual, attributes.depth, width,
                                                 height, attributes.width, attributes.height);
+    if (const char* why = presenter_->Unsupported()) EndBecause(why);
   }
   refreshPeriod_ = desktop::RefreshPeriodNs(RefreshRateOf(display_));
   refreshOrigin_ = desktop::MonotonicNowNs();
+  lastFrame_ = refreshOrigin_;
   return true;
 }
 
@@ -536,11 +586,12 @@ void X11Host::Present(const std::uint8_t* indices, int width, int height, int pi
                       const PALETTEENTRY* palette) {
   if (!presenter_ || indices == nullptr || palette == nullptr) return;
   if (width != frameWidth_ || height != frameHeight_ || pitch < width) return;
-  presenter_->Present(indices, pitch, palette);
+  if (!presenter_->Present(indices, pitch, palette)) EndBecause("the X server refuses the saver's picture");
 }
 
 void X11Host::WaitForRefresh() {
-  desktop::SleepUntil(desktop::NextRefreshAfter(refreshOrigin_, refreshPeriod_, desktop::MonotonicNowNs()));
+  lastFrame_ = desktop::NextFrameAfter(refreshOrigin_, refreshPeriod_, lastFrame_, desktop::MonotonicNowNs());
+  desktop::SleepUntil(lastFrame_);
 }
 
 // The frame goes straight to the window: only hiding or minimising it (the
@@ -552,6 +603,8 @@ bool X11Host::DisplayAvailable() {
 }
 
 }  // namespace
+
+void EndOnConnectionLoss() { XSetIOErrorHandler(ConnectionLost); }
 
 std::unique_ptr<Host> CreateX11Host(const char* displayName, desktop::DrawTarget target, Display* connection) {
   return std::make_unique<X11Host>(displayName, target, connection);

@@ -23,6 +23,15 @@
 // ended), the process ends at once with 0: nothing of it can be shown or
 // given back any more, and the kernel drops what it holds.
 //
+// What must work is checked where it is asked for (x11_checked_requests.h):
+// the window's creation, the colours of the window's visual and the first
+// frame (refused through shared memory, it goes in plain requests). When
+// the display cannot show the saver at all, the host says why in one line
+// on standard error and the process ends with 0. Other X errors are said on
+// standard error once for each kind, but for those a desktop causes by its
+// nature (a window of another program gone, the focus given to a window not
+// yet viewable).
+//
 // From its creation on, SIGTERM, SIGINT and SIGHUP arrive as the desktop's
 // close request (an InputEvent::CloseRequest with window 0) and end a wait
 // for input or a message box at once.
@@ -37,6 +46,10 @@
 #include <string>
 
 namespace platform::x11 {
+
+// From now on a broken connection to any X display ends the process with 0
+// (see above); for a connection made before the host exists.
+void EndOnConnectionLoss();
 
 // displayName: the X display to use ("" or null: $DISPLAY); connection: a
 // connection to it already open, which the host takes over, or null for the

@@ -1,6 +1,6 @@
 #include "host/x11/x11_message_box.h"
 
-#include "host/x11/x11_message_box_errors.h"
+#include "host/x11/x11_checked_requests.h"
 #include "host/x11/x11_message_box_layout.h"
 #include "host/x11/x11_message_box_paint.h"
 #include "host/x11/x11_message_box_window.h"
@@ -161,7 +161,10 @@ int ShowMessageBox(Display* display, const MessageBoxRequest& request, int inter
   std::vector<XEvent> others;
   Outcome outcome = Outcome::Gone;
   {
-    MessageBoxErrors errors(display);
+    // The box's own errors (an owner already gone, a focus request that
+    // loses a race with the window manager, a window destroyed from outside)
+    // are its own to deal with; earlier requests' stay the caller's.
+    CheckedRequests errors(display);
     const int screen = DefaultScreen(display);
     XFontStruct* font = LoadFont(display);
     const std::vector<std::string> lines = MessageBoxLines(request.text ? request.text : "");

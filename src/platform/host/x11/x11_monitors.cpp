@@ -68,14 +68,66 @@ std::vector<Monitor> MonitorsOf(Display* display) {
   return monitors;
 }
 
-int RefreshRateOf(Display* display) {
+std::vector<Monitor> OutsideOf(const Monitor& m, const Monitor& primary) {
+  const int left = std::max(m.x, primary.x);
+  const int top = std::max(m.y, primary.y);
+  const int right = std::min(m.x + m.width, primary.x + primary.width);
+  const int bottom = std::min(m.y + m.height, primary.y + primary.height);
+  if (left >= right || top >= bottom) return {m};
+  std::vector<Monitor> parts;
+  const auto add = [&](int x, int y, int width, int height) {
+    if (width > 0 && height > 0) parts.push_back({x, y, width, height});
+  };
+  add(m.x, m.y, m.width, top - m.y);                                   // above
+  add(m.x, bottom, m.width, m.y + m.height - bottom);                  // below
+  add(m.x, top, left - m.x, bottom - top);                             // left
+  add(right, top, m.x + m.width - right, bottom - top);                // right
+  return parts;
+}
+
+double ModeRefreshRate(unsigned long dotClock, unsigned hTotal, unsigned vTotal, unsigned long modeFlags) {
+  double lines = static_cast<double>(vTotal);
+  if (modeFlags & RR_DoubleScan) lines *= 2;
+  if (modeFlags & RR_Interlace) lines /= 2;
+  const double pixels = static_cast<double>(hTotal) * lines;
+  if (dotClock == 0 || pixels <= 0) return 0;
+  return static_cast<double>(dotClock) / pixels;
+}
+
+double RefreshRateOf(Display* display) {
   int event = 0;
   int error = 0;
-  if (!XRRQueryExtension(display, &event, &error)) return 0;
-  XRRScreenConfiguration* config = XRRGetScreenInfo(display, DefaultRootWindow(display));
-  if (config == nullptr) return 0;
-  const int rate = XRRConfigCurrentRate(config);
-  XRRFreeScreenConfigInfo(config);
+  int major = 0;
+  int minor = 0;
+  if (!XRRQueryExtension(display, &event, &error) || !XRRQueryVersion(display, &major, &minor) ||
+      major * 100 + minor < 103)
+    return 0;
+  const Window root = DefaultRootWindow(display);
+  XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display, root);
+  if (resources == nullptr) return 0;
+  // The primary output's CRTC, else the first CRTC that shows a mode.
+  RRCrtc crtc = 0;
+  const RROutput primary = XRRGetOutputPrimary(display, root);
+  if (primary != 0) {
+    if (XRROutputInfo* output = XRRGetOutputInfo(display, resources, primary)) {
+      crtc = output->crtc;
+      XRRFreeOutputInfo(output);
+    }
+  }
+  RRMode mode = 0;
+  for (int i = 0; i < resources->ncrtc && mode == 0; ++i) {
+    if (crtc != 0 && resources->crtcs[i] != crtc) continue;
+    if (XRRCrtcInfo* info = XRRGetCrtcInfo(display, resources, resources->crtcs[i])) {
+      mode = info->mode;
+      XRRFreeCrtcInfo(info);
+    }
+  }
+  double rate = 0;
+  for (int i = 0; i < resources->nmode; ++i) {
+    const XRRModeInfo& info = resources->modes[i];
+    if (info.id == mode) rate = ModeRefreshRate(info.dotClock, info.hTotal, info.vTotal, info.modeFlags);
+  }
+  XRRFreeScreenResources(resources);
   return rate;
 }
 

@@ -28,8 +28,21 @@ std::vector<Monitor> MonitorsOf(Display* display);
 // left.
 std::vector<Monitor> MonitorsToCover(std::vector<Monitor> listed, int primary);
 
-// The refresh rate of the screen in Hz as RandR reports it; 0 when it says
-// none (Xvfb) or has no RandR.
-int RefreshRateOf(Display* display);
+// The parts of monitor m that primary does not overlap, as up to four
+// rectangles (above, below, left and right of it): what a cover over m must
+// cover without hiding anything of primary (a mirror larger than primary
+// shows primary's picture in its corner). m itself when they do not meet.
+std::vector<Monitor> OutsideOf(const Monitor& m, const Monitor& primary);
+
+// The refresh rate in Hz of the mode the primary output (else the first
+// output that shows anything) shows now, read from the server's current
+// configuration without making it probe its outputs again; 0 when it says
+// none (Xvfb) or has no RandR 1.3.
+double RefreshRateOf(Display* display);
+
+// The rate of a mode's timings: dot clock over the pixels of a whole frame,
+// a double-scanned mode sending each line twice, an interlaced one half the
+// lines per refresh. 0 for timings that make no rate.
+double ModeRefreshRate(unsigned long dotClock, unsigned hTotal, unsigned vTotal, unsigned long modeFlags);
 
 }  // namespace platform::x11

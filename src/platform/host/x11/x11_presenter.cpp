@@ -1,6 +1,6 @@
 #include "host/x11/x11_presenter.h"
 
-#include "ddraw/palette_convert.h"
+#include "host/x11/x11_checked_requests.h"
 
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <string_view>
 
 namespace platform::x11 {
@@ -21,16 +22,14 @@ using desktop::FrameRect;
 // whose changes need more is sent in several turns.
 constexpr std::size_t kPoolBytes = 4u << 20;
 
-// Set by the error handler while a request that may fail is checked.
-bool requestFailed = false;
-int NoteFailure(Display*, XErrorEvent*) {
-  requestFailed = true;
-  return 0;
+// The bytes of a row of width pixels, padded as the server pads its rows.
+int RowBytes(int width, int bitsPerPixel, int padBits) {
+  const std::int64_t bits = std::int64_t{width} * bitsPerPixel;
+  return static_cast<int>((bits + padBits - 1) / padBits * padBits / 8);
 }
 
-bool ByteChannel(unsigned long mask) {
-  return mask != 0 && std::popcount(mask) == 8 && std::countr_zero(mask) % 8 == 0;
-}
+// A colour channel of 8 bits as a colormap's 16.
+unsigned short Wide(unsigned value) { return static_cast<unsigned short>(value * 257); }
 
 }  // namespace
 
@@ -59,7 +58,8 @@ X11Presenter::X11Presenter(Display* display, Window window, Visual* visual, int 
       windowWidth_(windowWidth),
       windowHeight_(windowHeight),
       pool_(std::make_unique<Pool>()) {
-  mixes_ = ByteChannel(visual->red_mask) && ByteChannel(visual->green_mask) && ByteChannel(visual->blue_mask);
+  ChooseFormat();
+  if (unsupported_ == nullptr && visual->c_class != TrueColor) MakeColormap();
   Pool& pool = *pool_;
   pool.capacity = kPoolBytes / sizeof(std::uint32_t);
   const std::string_view name = DisplayString(display);
@@ -75,13 +75,9 @@ X11Presenter::X11Presenter(Display* display, Window window, Visual* visual, int 
     if (address != reinterpret_cast<void*>(-1)) {
       pool.shm.shmaddr = static_cast<char*>(address);
       pool.shm.readOnly = True;
-      XSync(display, False);
-      requestFailed = false;
-      XErrorHandler previous = XSetErrorHandler(NoteFailure);
+      CheckedRequests attach(display);
       XShmAttach(display, &pool.shm);
-      XSync(display, False);
-      XSetErrorHandler(previous);
-      pool.shared = !requestFailed;
+      pool.shared = !attach.AnyFailed();
       if (!pool.shared) shmdt(address);
     }
   }
@@ -95,13 +91,108 @@ X11Presenter::X11Presenter(Display* display, Window window, Visual* visual, int 
 }
 
 X11Presenter::~X11Presenter() {
-  if (pool_->shared) {
-    XShmDetach(display_, &pool_->shm);
-    XSync(display_, False);  // the server lets go before the memory does
-    shmdt(pool_->shm.shmaddr);
+  StopSharing();
+  if (colormap_ != 0) {
+    // The window's colours go back to the screen's own.
+    XSetWindowColormap(display_, window_, DefaultColormap(display_, DefaultScreen(display_)));
+    XFreeColormap(display_, colormap_);
   }
   XFreeGC(display_, gc_);
   XFlush(display_);
+}
+
+// The pixel layout of the window's visual, with the bits per pixel and the
+// row padding the server uses for its depth.
+void X11Presenter::ChooseFormat() {
+  const int visualClass = visual_->c_class;
+  if (visualClass == PseudoColor) {
+    // 256 writable entries hold the palette exactly; fewer cannot.
+    if (depth_ != 8 || visual_->map_entries < 256) {
+      unsupported_ = "the X display has fewer than 256 colours to give, too few to show the picture";
+      return;
+    }
+    indexed_ = true;
+    format_ = {0, 0, 0, 0, 8};
+  } else if (visualClass == TrueColor || visualClass == DirectColor) {
+    format_.redMask = static_cast<std::uint32_t>(visual_->red_mask);
+    format_.greenMask = static_cast<std::uint32_t>(visual_->green_mask);
+    format_.blueMask = static_cast<std::uint32_t>(visual_->blue_mask);
+    // A window of depth 32 has an alpha channel in the bits the colours
+    // leave: opaque, or a compositing desktop would show nothing there.
+    format_.constantBits =
+        depth_ == 32 ? ~(format_.redMask | format_.greenMask | format_.blueMask) : 0;
+  } else {
+    unsupported_ = "the X display shows only grey or fixed colours, which cannot show the picture";
+    return;
+  }
+  format_.bitsPerPixel = 32;
+  int count = 0;
+  XPixmapFormatValues* formats = XListPixmapFormats(display_, &count);
+  for (int i = 0; i < count; ++i) {
+    if (formats[i].depth == depth_) {
+      format_.bitsPerPixel = formats[i].bits_per_pixel;
+      scanlinePad_ = formats[i].scanline_pad;
+    }
+  }
+  if (formats != nullptr) XFree(formats);
+  const int bits = format_.bitsPerPixel;
+  if ((bits != 8 && bits != 16 && bits != 24 && bits != 32) ||
+      (scanlinePad_ != 8 && scanlinePad_ != 16 && scanlinePad_ != 32)) {
+    unsupported_ = "the X display keeps its pixels in a layout this program does not write";
+    return;
+  }
+  if (indexed_ && bits != 8) {
+    unsupported_ = "the X display keeps its pixels in a layout this program does not write";
+    return;
+  }
+  mixes_ = desktop::ChannelsAreBytes(format_);
+}
+
+// A colormap of the window's own: for pseudo colour the palette goes in
+// (SetColours), for direct colour each channel's values are a straight ramp,
+// so the pixels mean what they do in true colour.
+void X11Presenter::MakeColormap() {
+  CheckedRequests made(display_);
+  colormap_ = XCreateColormap(display_, window_, visual_, AllocAll);
+  if (visual_->c_class == DirectColor) {
+    std::vector<XColor> ramp;
+    const std::uint32_t masks[3] = {format_.redMask, format_.greenMask, format_.blueMask};
+    const char flags[3] = {DoRed, DoGreen, DoBlue};
+    for (int c = 0; c < 3; ++c) {
+      if (masks[c] == 0) continue;
+      const int shift = std::countr_zero(masks[c]);
+      const int bits = std::min(std::popcount(masks[c]), 16);
+      const unsigned top = (1u << bits) - 1;
+      for (unsigned v = 0; v <= top; ++v) {
+        XColor entry{};
+        entry.pixel = (static_cast<unsigned long>(v) << shift) & masks[c];
+        const auto level = static_cast<unsigned short>(top == 0 ? 0 : v * 65535ull / top);
+        entry.red = entry.green = entry.blue = level;
+        entry.flags = flags[c];
+        ramp.push_back(entry);
+      }
+    }
+    XStoreColors(display_, colormap_, ramp.data(), static_cast<int>(ramp.size()));
+  }
+  XSetWindowColormap(display_, window_, colormap_);
+  // Without a window manager no one else installs it; with one, it does so
+  // whenever the window has the focus.
+  XInstallColormap(display_, colormap_);
+  if (made.AnyFailed()) unsupported_ = "the X display gives no colormap of its own to show the picture";
+}
+
+// Shared memory given up: the server lets go of the segment before the
+// memory does, and the pixels travel in the requests from now on.
+void X11Presenter::StopSharing() {
+  Pool& pool = *pool_;
+  if (!pool.shared) return;
+  XShmDetach(display_, &pool.shm);
+  XSync(display_, False);
+  shmdt(pool.shm.shmaddr);
+  pool.shared = false;
+  pool.pending = false;
+  pool.plain.resize(pool.capacity);
+  pool.pixels = pool.plain.data();
 }
 
 void X11Presenter::FitToWindow() {
@@ -123,6 +214,12 @@ bool X11Presenter::Resize(int windowWidth, int windowHeight) {
 }
 
 void X11Presenter::Repaint() {
+  if (!checked_) {
+    // Until a frame has been seen through, pixels go only where they are
+    // checked: the next frame is sent whole instead.
+    damage_.Forget();
+    return;
+  }
   const std::uint8_t* last = damage_.Last();
   if (last == nullptr || scale_.rect.width == 0) return;
   Send(last, frameWidth_, {0, 0, scale_.rect.width, scale_.rect.height});
@@ -131,17 +228,53 @@ void X11Presenter::Repaint() {
 }
 
 void X11Presenter::SetColours(const PALETTEENTRY* palette) {
-  // A window of depth 32 has an alpha channel in the bits the colours leave:
-  // opaque, or a compositing desktop would show nothing there.
-  const std::uint32_t rest =
-      depth_ == 32 ? ~static_cast<std::uint32_t>(visual_->red_mask | visual_->green_mask | visual_->blue_mask) : 0;
-  const PixelLayout32 layout{std::countr_zero(visual_->red_mask), std::countr_zero(visual_->green_mask),
-                             std::countr_zero(visual_->blue_mask), rest};
-  for (int i = 0; i < 256; ++i) colours_[i] = PackPixel(palette[i], layout);
+  if (!indexed_) {
+    for (int i = 0; i < 256; ++i) colours_[i] = desktop::PixelOf(palette[i], format_);
+    return;
+  }
+  for (int i = 0; i < 256; ++i) colours_[i] = static_cast<std::uint32_t>(i);
+  if (storedAny_ && std::memcmp(stored_, palette, sizeof stored_) == 0) return;
+  XColor entries[256];
+  for (int i = 0; i < 256; ++i) {
+    entries[i] = XColor{};
+    entries[i].pixel = static_cast<unsigned long>(i);
+    entries[i].red = Wide(palette[i].peRed);
+    entries[i].green = Wide(palette[i].peGreen);
+    entries[i].blue = Wide(palette[i].peBlue);
+    entries[i].flags = DoRed | DoGreen | DoBlue;
+  }
+  XStoreColors(display_, colormap_, entries, 256);
+  std::memcpy(stored_, palette, sizeof stored_);
+  storedAny_ = true;
 }
 
-void X11Presenter::Present(const std::uint8_t* indices, int pitch, const PALETTEENTRY* palette) {
-  if (scale_.rect.width == 0) return;
+bool X11Presenter::Present(const std::uint8_t* indices, int pitch, const PALETTEENTRY* palette) {
+  if (unsupported_ != nullptr) return false;
+  if (scale_.rect.width == 0) return true;
+  if (checked_) {
+    Draw(indices, pitch, palette);
+    return true;
+  }
+  // The first frame with pixels shows whether the server takes them at all.
+  bool refused = false;
+  {
+    CheckedRequests first(display_);
+    Draw(indices, pitch, palette);
+    refused = first.AnyFailed();
+  }
+  if (refused && pool_->shared) {
+    StopSharing();
+    damage_.Forget();
+    CheckedRequests plain(display_);
+    Draw(indices, pitch, palette);
+    refused = plain.AnyFailed();
+  }
+  if (refused) return false;
+  checked_ = sentAny_;
+  return true;
+}
+
+void X11Presenter::Draw(const std::uint8_t* indices, int pitch, const PALETTEENTRY* palette) {
   // What the server read of the last frame is read by now (requests run in
   // order, and a refresh has passed since): the pool starts over while its
   // memory is still in the cache, rather than walking all of it.
@@ -179,6 +312,16 @@ void X11Presenter::Send(const std::uint8_t* indices, int pitch, const FrameRect&
     std::uint32_t* pixels = pool.pixels + pool.used;
     const FrameRect slice{area.x, top, area.width, rows};
     scaler_.Scale(indices, pitch, colours_, slice, pixels, area.width * 4);
+    // In the server's layout, packed where they lie: each row's packed bytes
+    // end before the next row's pixels begin.
+    const int bits = format_.bitsPerPixel;
+    const int rowBytes = bits == 32 ? area.width * 4 : RowBytes(area.width, bits, scanlinePad_);
+    if (bits != 32) {
+      auto* bytes = reinterpret_cast<std::uint8_t*>(pixels);
+      for (int r = 0; r < rows; ++r)
+        desktop::PackPixels(pixels + static_cast<std::size_t>(r) * rowPixels, rowPixels, bits,
+                            bytes + static_cast<std::ptrdiff_t>(r) * rowBytes);
+    }
     XImage image{};
     image.width = area.width;
     image.height = rows;
@@ -187,16 +330,17 @@ void X11Presenter::Send(const std::uint8_t* indices, int pitch, const FrameRect&
     image.byte_order = LSBFirst;
     image.bitmap_unit = 32;
     image.bitmap_bit_order = LSBFirst;
-    image.bitmap_pad = 32;
+    image.bitmap_pad = scanlinePad_;
     image.depth = depth_;
-    image.bytes_per_line = area.width * 4;
-    image.bits_per_pixel = 32;
+    image.bytes_per_line = rowBytes;
+    image.bits_per_pixel = bits;
     image.red_mask = visual_->red_mask;
     image.green_mask = visual_->green_mask;
     image.blue_mask = visual_->blue_mask;
     XInitImage(&image);
     // Which shared segment the pixels lie in, for XShmPutImage.
     image.obdata = reinterpret_cast<char*>(&pool.shm);
+    sentAny_ = true;
     const int x = scale_.rect.x + area.x;
     const int y = scale_.rect.y + top;
     if (pool.shared) {

@@ -10,12 +10,18 @@
 // composites over the whole enlarged area, while here only the changed
 // pixels are computed and the server merely copies them.
 //
+// Any visual that can show the palette's colours does: true or direct
+// colour of any depth (the pixels in the server's own layout for that
+// depth), and an 8-bit pseudo-colour screen through a colormap of the
+// window's own that holds the 256 palette entries themselves.
+//
 // The window's own background (black) shows around the frame; the server
 // paints it whenever the window is exposed or resized.
 #pragma once
 
 #include "host/frame_damage.h"
 #include "host/frame_scaling.h"
+#include "host/pixel_format.h"
 #include "host/sharp_scaler.h"
 
 #include <windows.h>
@@ -41,16 +47,28 @@ class X11Presenter {
   // The window has a new size: the frame is fitted anew and shown again.
   // False when the size is the one it had (nothing was done).
   bool Resize(int windowWidth, int windowHeight);
+  // Why the window's visual cannot show the palette (a grey or fixed-colour
+  // visual, a colormap the server would not give); nullptr when it can.
+  const char* Unsupported() const { return unsupported_; }
+
   // One frame of indices (rows top-down, pitch bytes apart) through the
-  // 256-entry palette. Returns once the requests are sent (not drawn).
-  void Present(const std::uint8_t* indices, int pitch, const PALETTEENTRY* palette);
+  // 256-entry palette. Returns once the requests are sent (not drawn). The
+  // first frame is checked: refused through shared memory, it is sent again
+  // in plain requests; false when the server refuses those too (nothing can
+  // be shown).
+  bool Present(const std::uint8_t* indices, int pitch, const PALETTEENTRY* palette);
   // The window lost its pixels (exposed): the last frame again.
   void Repaint();
 
  private:
   struct Pool;
+  void ChooseFormat();
+  void MakeColormap();
+  void StopSharing();
   void FitToWindow();
   void SetColours(const PALETTEENTRY* palette);
+  // Sends what changed since the last frame.
+  void Draw(const std::uint8_t* indices, int pitch, const PALETTEENTRY* palette);
   // Enlarges area (the frame rectangle's pixels) from the frame and sends it.
   void Send(const std::uint8_t* indices, int pitch, const desktop::FrameRect& area);
 
@@ -64,9 +82,20 @@ class X11Presenter {
   int windowWidth_;
   int windowHeight_;
   bool shown_ = false;  // the window shows a frame, not only its background
+  desktop::PixelFormat format_;
+  int scanlinePad_ = 32;  // bits each row of pixels is padded to
   // The visual keeps each colour in a byte of its own, so colours can be
   // mixed byte by byte; else each window pixel shows its nearest frame pixel.
   bool mixes_ = true;
+  // Pseudo colour: the pixels are the palette's indices, the colormap holds
+  // the colours.
+  bool indexed_ = false;
+  Colormap colormap_ = 0;  // the window's own, when its visual needs one
+  PALETTEENTRY stored_[256] = {};
+  bool storedAny_ = false;
+  bool sentAny_ = false;  // pixels have been sent
+  bool checked_ = false;  // the first frame with pixels went through
+  const char* unsupported_ = nullptr;
   desktop::FrameScale scale_;
   desktop::FrameDamage damage_;
   desktop::SharpScaler scaler_;

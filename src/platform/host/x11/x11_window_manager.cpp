@@ -1,25 +1,11 @@
 #include "host/x11/x11_window_manager.h"
 
+#include "host/x11/x11_checked_requests.h"
+
 #include <X11/Xatom.h>
 
 namespace platform::x11 {
 namespace {
-
-// Xlib has one error handler for the process; while the check reads a
-// window that may be gone, errors of its own requests are noted here and
-// those of earlier requests still go to the caller's handler.
-Display* checkedDisplay = nullptr;
-unsigned long firstSerial = 0;
-XErrorHandler callerHandler = nullptr;
-bool checkFailed = false;
-
-int OnError(Display* display, XErrorEvent* error) {
-  if (display == checkedDisplay && error->serial >= firstSerial) {
-    checkFailed = true;
-    return 0;
-  }
-  return callerHandler != nullptr ? callerHandler(display, error) : 0;
-}
 
 // The window a property of type WINDOW names, 0 when it names none or the
 // window it is read from is gone.
@@ -46,15 +32,11 @@ bool WindowManagerRuns(Display* display, Window root) {
   if (check == None) return false;  // no client ever named the atom
   const Window named = WindowProperty(display, root, check);
   if (named == 0) return false;
-  checkedDisplay = display;
-  firstSerial = NextRequest(display);
-  checkFailed = false;
-  callerHandler = XSetErrorHandler(OnError);
-  // A round trip: its error, if any, has come in when it returns.
+  // The named window may be gone: its error is this check's, not the
+  // caller's.
+  CheckedRequests read(display);
   const Window itself = WindowProperty(display, named, check);
-  XSetErrorHandler(callerHandler);
-  checkedDisplay = nullptr;
-  return !checkFailed && itself == named;
+  return !read.AnyFailed() && itself == named;
 }
 
 }  // namespace platform::x11

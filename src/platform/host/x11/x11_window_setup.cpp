@@ -1,26 +1,15 @@
 #include "host/x11/x11_window_setup.h"
 
+#include "host/pixel_format.h"
 #include "host/x11/x11_window_manager.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <unistd.h>
 
-#include <bit>
 #include <cstring>
 
 namespace platform::x11 {
-namespace {
-
-unsigned long Channel(unsigned value, unsigned long mask) {
-  if (mask == 0) return 0;
-  const int shift = std::countr_zero(mask);
-  const int bits = std::popcount(mask);
-  const unsigned long scaled = bits >= 8 ? static_cast<unsigned long>(value) << (bits - 8) : value >> (8 - bits);
-  return (scaled << shift) & mask;
-}
-
-}  // namespace
 
 WindowSetup WindowSetup::For(Display* display) {
   WindowSetup setup;
@@ -106,6 +95,10 @@ Window WindowSetup::CreateTopLevel(const Monitor& place, const HostWindowRequest
 }
 
 Window WindowSetup::CreateEmbedded(Window parent, const HostWindowRequest& request) {
+  // Its size and its end are ours to follow; its input stays its own
+  // program's (this adds to no one else's selection). Selected before its
+  // size is read, so a change in between comes as an event.
+  XSelectInput(display, parent, StructureNotifyMask);
   XWindowAttributes outer{};
   if (!XGetWindowAttributes(display, parent, &outer)) return 0;
   XSetWindowAttributes attributes{};
@@ -113,14 +106,16 @@ Window WindowSetup::CreateEmbedded(Window parent, const HostWindowRequest& reque
   attributes.border_pixel = 0;
   attributes.colormap = outer.colormap;
   attributes.event_mask = ExposureMask | StructureNotifyMask;
+  // On the root window itself (no window given to draw in), a child is a
+  // top-level window that a window manager would frame and place: this one
+  // is no business of a window manager's.
+  attributes.override_redirect = parent == outer.root ? True : False;
   const int width = outer.width > 0 ? outer.width : 1;
   const int height = outer.height > 0 ? outer.height : 1;
-  const Window window = XCreateWindow(display, parent, 0, 0, static_cast<unsigned>(width),
-                                      static_cast<unsigned>(height), 0, outer.depth, InputOutput, outer.visual,
-                                      CWBackPixel | CWBorderPixel | CWColormap | CWEventMask, &attributes);
-  // Its size and its end are ours to follow; its input stays its own
-  // program's (this adds to no one else's selection).
-  XSelectInput(display, parent, StructureNotifyMask);
+  const Window window =
+      XCreateWindow(display, parent, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
+                    outer.depth, InputOutput, outer.visual,
+                    CWBackPixel | CWBorderPixel | CWColormap | CWEventMask | CWOverrideRedirect, &attributes);
   Describe(window, request, false, false);
   XSync(display, False);
   XWindowAttributes made{};
@@ -133,7 +128,11 @@ unsigned long WindowSetup::PixelOf(unsigned red, unsigned green, unsigned blue) 
   if (visual->c_class != TrueColor && visual->c_class != DirectColor)
     return red + green + blue > 3 * 127 ? WhitePixel(display, DefaultScreen(display))
                                         : BlackPixel(display, DefaultScreen(display));
-  return Channel(red, visual->red_mask) | Channel(green, visual->green_mask) | Channel(blue, visual->blue_mask);
+  desktop::PixelFormat format;
+  format.redMask = static_cast<std::uint32_t>(visual->red_mask);
+  format.greenMask = static_cast<std::uint32_t>(visual->green_mask);
+  format.blueMask = static_cast<std::uint32_t>(visual->blue_mask);
+  return desktop::PixelOf(red, green, blue, format);
 }
 
 void WindowSetup::ShowCursor(Window window, bool visible) const {

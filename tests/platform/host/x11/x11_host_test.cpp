@@ -225,6 +225,8 @@ TEST_F(X11HostTest, TheSaverWindowCoversTheScreenWithTheSaversClass) {
   }
   EXPECT_EQ(focus, top[0].id) << "without a window manager the host gives it the focus itself";
   host.CloseWindow(window);
+  // The server takes the host's requests and the observer's in its own
+  // order.
   EXPECT_TRUE(PollUntil(host, [&] { return Children(DefaultRootWindow(observer_)).empty(); }));
 }
 
