@@ -51,10 +51,14 @@ KNOWN_DIFFERENCES = [
      "Wine turns direct-colour pixels into palette indices through 5 bits a channel, so a colour can go to an "
      "entry that is not the nearest (black to (6, 3, 1) beside an exact black); GDI's documented matching, and "
      "ours, is the nearest entry"),
-    (r"file\.valid-16bit-bitfields-(565|444).*\.(bitmap|surface)",
+    (r"file\.valid-16bit-bitfields-(565|444|red-11-bits|blue-16-bits).*\.(bitmap|surface)",
      "Wine's LoadImageA makes every 16-bit file a 5-5-5 DIB section, so channels of other widths lose bits (the "
-     "lowest of 5-6-5's green) or gain false ones (a 4-bit channel); the platform's DIB section keeps the file's "
-     "masks, as ours does, and each channel widens exactly"),
+     "lowest of 5-6-5's green, all but the top 5 of a channel wider than 8 bits) or gain false ones (a 4-bit "
+     "channel); the platform's DIB section keeps the file's masks, as ours does, and each channel widens exactly "
+     "or keeps its top 8 bits"),
+    (r"file\.crash-16bit-bitfields-red-11-bits\.bmp\.(bitmap|surface)",
+     "a fuzzer's input kept to be survived: as a file its bfOffBits is 0, which our layer refuses (the pixels "
+     "would start inside the file header); Wine reads the pixels after the masks"),
     (r"file\.valid-core-(1|4|8)bit.*\.(bitmap|surface)",
      "Wine's LoadImageA gets entries 1 and 2 of a core header's colour table (RGB triples) wrong, dropping some of "
      "their channels; the others, and the pixels, it reads right"),

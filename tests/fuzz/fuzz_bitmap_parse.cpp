@@ -2,10 +2,12 @@
 // a resource: every header form, compression and mask layout it knows. What
 // it accepts must hold together: its pixels readable, the colour table
 // within the depth, the masks of a direct-colour picture fitting its depth
-// and every value coming back from the colour it shows, and resampling safe.
+// and every value coming back from the colour it shows (a channel wider than
+// 8 bits its top 8), and resampling safe.
 #include "gdi/bitmap_parse.h"
 #include "gdi/channel_masks.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -26,6 +28,13 @@ std::vector<int> Sample(int side) {
   return at;
 }
 
+// The bits of a channel that a colour carries: all of a channel up to 8 bits
+// wide; of a wider one its top 8, as the platform keeps them.
+std::uint32_t CarriedBits(std::uint32_t mask) {
+  while (std::popcount(mask) > 8) mask &= mask - 1;
+  return mask;
+}
+
 void Check(const platform::gdi::Dib& dib) {
   const bool consistent = dib.width >= 1 && dib.height >= 1 &&
                           dib.bits.size() == static_cast<std::size_t>(dib.stride) * static_cast<std::size_t>(dib.height) &&
@@ -33,7 +42,8 @@ void Check(const platform::gdi::Dib& dib) {
   if (!consistent) __builtin_trap();
   const bool direct = dib.bitCount > 8;
   if (direct && !platform::gdi::MasksFit(dib.masks, dib.bitCount)) __builtin_trap();
-  const std::uint32_t used = dib.masks.red | dib.masks.green | dib.masks.blue;
+  const std::uint32_t carried =
+      CarriedBits(dib.masks.red) | CarriedBits(dib.masks.green) | CarriedBits(dib.masks.blue);
   std::uint32_t sum = 0;
   const std::vector<int> columns = Sample(dib.width);
   for (const int y : Sample(dib.height))
@@ -41,8 +51,12 @@ void Check(const platform::gdi::Dib& dib) {
       const std::uint32_t value = platform::gdi::ReadDibPixel(dib, x, y);
       sum += value;
       if (direct && dib.bitCount == 16) {
+        // The colour a value shows becomes a value that shows it again and
+        // keeps every bit a colour carries.
         const COLORREF color = platform::gdi::ColorOfMaskedValue(dib.masks, value);
-        if (platform::gdi::MaskedValueForColor(dib.masks, color) != (value & used)) __builtin_trap();
+        const std::uint32_t back = platform::gdi::MaskedValueForColor(dib.masks, color);
+        if ((back & carried) != (value & carried)) __builtin_trap();
+        if (platform::gdi::ColorOfMaskedValue(dib.masks, back) != color) __builtin_trap();
       }
     }
   (void)sum;

@@ -55,6 +55,9 @@ void WriteValid(const std::string& dir) {
   Write(dir, "valid-16bit-bitfields-555.bmp", BitmapFile(MaskedLayout(16, 0x7C00u, 0x03E0u, 0x001Fu)));
   Write(dir, "valid-16bit-bitfields-565-header124.bmp", BitmapFile(MaskedLayout(16, 0xF800u, 0x07E0u, 0x001Fu, 124)));
   Write(dir, "valid-16bit-bitfields-444-blue-high.bmp", BitmapFile(MaskedLayout(16, 0x000Fu, 0x00F0u, 0x0F00u)));
+  // Channels wider than 8 bits, which keep their top 8.
+  Write(dir, "valid-16bit-bitfields-red-11-bits.bmp", BitmapFile(MaskedLayout(16, 0x07FFu, 0, 0)));
+  Write(dir, "valid-16bit-bitfields-blue-16-bits.bmp", BitmapFile(MaskedLayout(16, 0, 0, 0xFFFFu)));
 
   BmpLayout sixteen;
   sixteen.colors = bmp_test::RampColors(16);

@@ -345,8 +345,16 @@ def check_removed(dpkg, entries, existed_before):
         raise Failure(f"left behind after dpkg -r: {left}")
 
 
+def with_sbin_on_path():
+    """dpkg wants ldconfig and start-stop-daemon, which are in sbin: a user's
+    PATH on Debian has no sbin, root's has."""
+    path = os.environ.get("PATH", "").split(os.pathsep)
+    os.environ["PATH"] = os.pathsep.join(path + [d for d in ("/usr/sbin", "/sbin") if d not in path])
+
+
 def deb_case(args):
-    need("dpkg", "dpkg-deb", "dpkg-query", "dpkg-shlibdeps", "readelf")
+    with_sbin_on_path()
+    need("dpkg", "dpkg-deb", "dpkg-query", "dpkg-shlibdeps", "file", "readelf")
     if not os.path.exists(args.config):
         raise Failure(f"{args.config} is missing: the build made no CPack configuration")
     work, deb = build_deb(args)

@@ -23,7 +23,9 @@ inline constexpr ChannelMasks kMasks888{0x00FF0000u, 0x0000FF00u, 0x000000FFu};
 
 // Whether BI_BITFIELDS masks describe pixels of bitCount bits: the bits of
 // each mask in one run (a mask of 0 is a channel that is always 0), no bit
-// in two masks, and none above the pixel's bits.
+// in two masks, and none above the pixel's bits. A mask may be wider than 8
+// bits, at 16 bits per pixel too: as the platform does, such a picture loads
+// and its colours keep each channel's top 8 bits.
 bool MasksFit(const ChannelMasks& masks, int bitCount);
 
 // The colour a raw value shows. A channel narrower than 8 bits is widened by

@@ -13,6 +13,7 @@ import argparse
 import os
 import re
 import select
+import shutil
 import signal
 import struct
 import subprocess
@@ -107,6 +108,24 @@ def _display_number(read_end):
     return number.decode().strip()
 
 
+def end_group(process, grace=2.0):
+    """Ends a process that leads its own process group, and the group:
+    SIGTERM, then SIGKILL for whatever has not ended within the grace."""
+    try:
+        os.killpg(process.pid, signal.SIGTERM)
+    except (ProcessLookupError, PermissionError):
+        pass
+    try:
+        process.wait(grace)
+    except subprocess.TimeoutExpired:
+        pass
+    try:
+        os.killpg(process.pid, signal.SIGKILL)
+    except (ProcessLookupError, PermissionError):
+        pass
+    process.wait()
+
+
 class Desktop:
     """One Xvfb with the programs and tools run on it."""
 
@@ -118,6 +137,11 @@ class Desktop:
         self.log = tempfile.TemporaryDirectory(prefix="quorvalin-e2e-")
         read_end, write_end = os.pipe()
         self.xvfb_log = open(os.path.join(self.log.name, "xvfb.log"), "wb")
+        self.xvfb = None
+        if shutil.which("Xvfb") is None:
+            self.close()
+            raise Skip("no Xvfb (scripts/install-deps installs it)")
+        # A session of its own, so that close() ends it with what it started.
         self.xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), *(xvfb_args or ["-screen", "0", f"{self.width}x{self.height}x24"]),
              # Only the local socket, but for a case that asks for TCP.
@@ -125,12 +149,14 @@ class Desktop:
              # The tools connect and leave all the time; a server that reset
              # whenever the last one left would drop a program just connecting.
              "-noreset"],
-            pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=self.xvfb_log, stderr=self.xvfb_log)
+            pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=self.xvfb_log, stderr=self.xvfb_log,
+            start_new_session=True)
         os.close(write_end)
         number = _display_number(read_end)
         if not number:
+            said = self._xvfb_output().strip().splitlines()
             self.close()
-            raise Failure("Xvfb did not start: " + self._xvfb_output())
+            raise Skip(f"Xvfb did not start{': ' + said[-1] if said else ''}")
         self.display = ":" + number
         self.env = {k: v for k, v in os.environ.items()
                     if k not in ("WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XAUTHORITY")}
@@ -157,7 +183,7 @@ class Desktop:
         args[args.index("-displayfd") + 1] = str(write_end)
         args[1:1] = [self.display, *extra_args]
         self.xvfb = subprocess.Popen(args, pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=self.xvfb_log,
-                                     stderr=self.xvfb_log)
+                                     stderr=self.xvfb_log, start_new_session=True)
         os.close(write_end)
         if ":" + _display_number(read_end) != self.display:
             raise Failure(f"Xvfb did not start again on {self.display}: " + self._xvfb_output())
@@ -399,13 +425,8 @@ class Desktop:
             except subprocess.TimeoutExpired:
                 pass
             process.err.close()
-        if self.xvfb.poll() is None:
-            self.xvfb.terminate()
-            try:
-                self.xvfb.wait(5)
-            except subprocess.TimeoutExpired:
-                self.xvfb.kill()
-                self.xvfb.wait()
+        if self.xvfb is not None:
+            end_group(self.xvfb)
         self.xvfb_log.close()
         self.log.cleanup()
 

@@ -226,11 +226,36 @@ class Workplace:
         os.chmod(path, mode)
         return path
 
+    def reachable(self, path):
+        """The file itself when we are the user who runs the desktop
+        program; else a copy of it here, which that user can read: the
+        checkout may be where only we can go (under /root, as CI has it)."""
+        if not self.as_user:
+            return path
+        folder = os.path.join(self.path, "bin")
+        os.makedirs(folder, mode=0o755, exist_ok=True)
+        copy = os.path.join(folder, os.path.basename(path))
+        shutil.copyfile(path, copy)
+        os.chmod(copy, 0o755 if os.access(path, os.X_OK) else 0o644)
+        return copy
+
+    def user_env(self, env):
+        """The environment for that user: a sanitizer build's suppressions
+        read from a copy it can reach."""
+        env = dict(env)
+        options = env.get("LSAN_OPTIONS", "").split(":")
+        for i, option in enumerate(options):
+            if option.startswith("suppressions="):
+                options[i] = "suppressions=" + self.reachable(option.partition("=")[2])
+        if any(options):
+            env["LSAN_OPTIONS"] = ":".join(options)
+        return env
+
     def saver_script(self, program):
         """What the desktop program is told to run: the saver, through the
         witness that logs how it ended."""
-        return self.write("quorvalin", f'#!/bin/sh\nexec {helper("QUORVALIN_E2E_SAVER_WITNESS")} {self.log} '
-                                       f'{program} "$@"\n')
+        witness = self.reachable(helper("QUORVALIN_E2E_SAVER_WITNESS"))
+        return self.write("quorvalin", f'#!/bin/sh\nexec {witness} {self.log} {self.reachable(program)} "$@"\n')
 
     def entries(self):
         try:
@@ -423,9 +448,9 @@ def xscreensaver_case(manager):
         try:
             if manager:
                 start_window_manager(d, manager, place)
-            if place.as_user and subprocess.run([*place.as_user, "test", "-x", d.program]).returncode != 0:
-                raise Skip(f"the user nobody, who runs XScreenSaver here, cannot run {d.program}")
             script = place.saver_script(d.program)
+            if place.as_user and subprocess.run([*place.as_user, "test", "-x", script]).returncode != 0:
+                raise Skip(f"the user nobody, who runs XScreenSaver here, cannot run {script}")
             settings = os.path.join(place.home, ".xscreensaver")
             with open(settings, "w") as f:
                 f.write("\n".join([
@@ -434,7 +459,7 @@ def xscreensaver_case(manager):
                     f'programs: "Quorvalin" {script} --root \\n\\', "", ""]))
             if place.as_user:
                 shutil.chown(settings, "nobody", "nogroup")
-            env = dict(d.env, HOME=place.home, XDG_RUNTIME_DIR=place.runtime)
+            env = place.user_env(dict(d.env, HOME=place.home, XDG_RUNTIME_DIR=place.runtime))
             daemon = d.start_other([*place.as_user, "xscreensaver", "--no-splash", "--verbose"], "xscreensaver",
                                    env=env)
             d.wait_for("the XScreenSaver daemon", lambda: subprocess.run(

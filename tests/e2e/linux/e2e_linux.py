@@ -55,8 +55,8 @@ def case_configure(d, args):
         else:
             d.xdotool("key", "--window", str(window), "Return")
         d.finish(process)
-        if d.boxes():
-            raise Failure(f"the box of {process.label} is still there")
+        # The server takes the windows of a client that ended in its own time.
+        d.wait_for(f"the box of {process.label} to go", lambda: not d.boxes(), timeout=EXIT_TIMEOUT)
 
 
 def case_saver_window(d, args):
@@ -76,8 +76,7 @@ def case_saver_window(d, args):
     d.wait_for_focus(process, window)
     d.xdotool("key", "a")
     d.finish(process)
-    if d.saver_windows():
-        raise Failure("the saver window is still there after the saver ended")
+    d.wait_for("the saver window to go after the saver ended", lambda: not d.saver_windows(), timeout=EXIT_TIMEOUT)
 
 
 def case_harmless_input(d, args):

@@ -76,6 +76,9 @@ std::vector<Format> AllFormats() {
       {16, 0, false, BI_BITFIELDS, "565", {0xF800u, 0x07E0u, 0x001Fu}},
       {16, 0, false, BI_BITFIELDS, "555", {0x7C00u, 0x03E0u, 0x001Fu}},
       {16, 0, false, BI_BITFIELDS, "444_blue_high", {0x000Fu, 0x00F0u, 0x0F00u}},
+      // Channels wider than 8 bits load: their colours keep the top 8.
+      {16, 0, false, BI_BITFIELDS, "red_11_bits", {0x07FFu, 0, 0}},
+      {16, 0, false, BI_BITFIELDS, "blue_16_bits", {0, 0, 0xFFFFu}},
       {32, 0, false, BI_BITFIELDS, "888", {0x00FF0000u, 0x0000FF00u, 0x000000FFu}},
       {32, 0, false, BI_BITFIELDS, "888_blue_high", {0x000000FFu, 0x0000FF00u, 0x00FF0000u}},
       {32, 0, false, BI_BITFIELDS, "101010", {0x3FF00000u, 0x000FFC00u, 0x000003FFu}},

@@ -32,6 +32,8 @@ TEST(ChannelMasks, OnlyMasksOfOneRunEachThatShareNoBitAndFitThePixelFit) {
       {"10-10-10", k10Bits, 32, true},
       {"16 bits of red and blue", {0xFFFF0000u, 0, 0x0000FFFFu}, 32, true},
       {"a whole pixel of red", {0xFFFFFFFFu, 0, 0}, 32, true},
+      {"11 bits of red at 16 bits", {0x07FFu, 0, 0}, 16, true},
+      {"16 bits of blue at 16 bits", {0, 0, 0xFFFFu}, 16, true},
       {"a mask in two runs", {0xF00Fu, 0x00F0u, 0x0F00u}, 16, false},
       {"a mask with a hole", {0xF800u, 0x0560u, 0x001Fu}, 16, false},
       {"red and green share a bit", {0x7C00u, 0x07E0u, 0x001Fu}, 16, false},
@@ -70,6 +72,9 @@ TEST(ChannelMasks, EachValueShowsItsChannelsWidenedToEightBits) {
       {"8-8-8, blue high", {0x000000FFu, 0x0000FF00u, 0x00FF0000u}, 0x00123456, RGB(0x56, 0x34, 0x12)},
       {"10 bits: the top 8", k10Bits, (312u << 20) | (276u << 10) | 983u, RGB(78, 69, 245)},
       {"16 bits of red, 16 of blue", {0xFFFF0000u, 0, 0x0000FFFFu}, 0x12345678, RGB(0x12, 0, 0x56)},
+      {"11 bits of red at 16 bits: the top 8", {0x07FFu, 0, 0}, 0x0123, RGB(0x24, 0, 0)},
+      {"11 bits of red at 16 bits, all ones", {0x07FFu, 0, 0}, 0x07FF, RGB(255, 0, 0)},
+      {"16 bits of blue at 16 bits: the top 8", {0, 0, 0xFFFFu}, 0xABCD, RGB(0, 0, 0xAB)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -104,6 +109,30 @@ TEST(ChannelMasks, EverySixteenBitValueComesBackFromItsColour) {
     const std::uint32_t used = masks.red | masks.green | masks.blue;
     for (std::uint32_t value = 0; value <= 0xFFFF; ++value) {
       ASSERT_EQ(MaskedValueForColor(masks, ColorOfMaskedValue(masks, value)), value & used) << std::hex << value;
+    }
+  }
+}
+
+// A channel wider than 8 bits: the colour of a value becomes a value whose
+// channel has the same top 8 bits (the rest the 8 repeated), which shows
+// the same colour again.
+TEST(ChannelMasks, AWideSixteenBitChannelKeepsItsTopEightBitsBothWays) {
+  const struct {
+    const char* label;
+    ChannelMasks masks;
+    std::uint32_t carried;
+  } cases[] = {
+      {"11 bits of red", {0x07FFu, 0, 0}, 0x07F8u},
+      {"16 bits of blue", {0, 0, 0xFFFFu}, 0xFF00u},
+      {"9 bits of green beside 7 of red", {0xFE00u, 0x01FFu, 0}, 0xFFFEu},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    for (std::uint32_t value = 0; value <= 0xFFFF; ++value) {
+      const COLORREF color = ColorOfMaskedValue(c.masks, value);
+      const std::uint32_t back = MaskedValueForColor(c.masks, color);
+      ASSERT_EQ(back & c.carried, value & c.carried) << std::hex << value;
+      ASSERT_EQ(ColorOfMaskedValue(c.masks, back), color) << std::hex << value;
     }
   }
 }

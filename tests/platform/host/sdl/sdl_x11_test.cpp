@@ -82,11 +82,14 @@ class XServer : public ::testing::Environment {
     unsetenv("WAYLAND_DISPLAY");
     unsetenv("SDL_VIDEODRIVER");
   }
+  // SIGTERM, and SIGKILL after a short grace: a server that ignores the
+  // first must not keep the test program waiting.
   void TearDown() override {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    for (int i = 0; i < 200 && waitpid(pid_, nullptr, WNOHANG) == 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (kill(pid_, SIGKILL) == 0) waitpid(pid_, nullptr, 0);
   }
   static bool Available() { return !display_.empty(); }
 

@@ -42,7 +42,7 @@ class MessageBoxOnX : public ::testing::Test {
   }
 
   void SetUp() override {
-    if (!server_ || server_->Name().empty()) GTEST_SKIP() << "no Xvfb to run on";
+    if (!server_ || server_->Name().empty()) GTEST_SKIP() << "no Xvfb to run on: " << server_->Why();
     boxDisplay_ = XOpenDisplay(server_->Name().c_str());
     desktopDisplay_ = XOpenDisplay(server_->Name().c_str());
     ASSERT_NE(boxDisplay_, nullptr);

@@ -56,12 +56,19 @@ class PrivateRuntime {
 
 class X11HostTest : public ::testing::Test {
  protected:
-  void Start(const std::vector<std::string>& screens = {"-screen", "0", "1024x768x24"}) {
+  // Starts the test's own server; false (the test skipped or failed) when
+  // there is none, and the test then returns at once.
+  [[nodiscard]] bool Start(const std::vector<std::string>& screens = {"-screen", "0", "1024x768x24"}) {
     xvfb_ = std::make_unique<PrivateXvfb>(screens);
-    if (xvfb_->Name().empty()) GTEST_SKIP() << "no Xvfb";
+    if (xvfb_->Name().empty()) {
+      SkipBecause("no Xvfb to run on: " + xvfb_->Why());
+      return false;
+    }
     observer_ = XOpenDisplay(xvfb_->Name().c_str());
-    ASSERT_NE(observer_, nullptr);
+    EXPECT_NE(observer_, nullptr) << "no connection to our own Xvfb " << xvfb_->Name();
+    return observer_ != nullptr;
   }
+  static void SkipBecause(const std::string& why) { GTEST_SKIP() << why; }
   void TearDown() override {
     hosts_.clear();
     if (observer_ != nullptr) XCloseDisplay(observer_);
@@ -127,6 +134,17 @@ class X11HostTest : public ::testing::Test {
     }
     return top;
   }
+  // The one child of a given window once it shows, at most a few seconds;
+  // else what the window holds at the deadline.
+  std::vector<Seen> ChildOnceShown(Window parent) {
+    std::vector<Seen> inside;
+    for (int i = 0; i < 300; ++i) {
+      inside = Children(parent);
+      if (inside.size() == 1 && inside[0].viewable) return inside;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return inside;
+  }
   // Polls the host, keeping its input in polled_, until the condition holds
   // (the server answers in its own time), at most a few seconds.
   template <typename Condition>
@@ -187,7 +205,7 @@ class X11HostTest : public ::testing::Test {
 };
 
 TEST_F(X11HostTest, TheSaverWindowCoversTheScreenWithTheSaversClass) {
-  Start();
+  if (!Start()) return;
   Host& host = NewHost();
   EXPECT_EQ(host.DesktopWidth(), 1024);
   EXPECT_EQ(host.DesktopHeight(), 768);
@@ -217,7 +235,7 @@ TEST_F(X11HostTest, TheSaverWindowCoversTheScreenWithTheSaversClass) {
 
 TEST_F(X11HostTest, EveryOtherMonitorGetsABlackCoverWhoseInputIsTheSaversWindows) {
   // One screen shown on two monitors side by side, as RandR describes them.
-  Start({"-screen", "0", "1824x768x24"});
+  if (!Start({"-screen", "0", "1824x768x24"})) return;
   const std::string display = "DISPLAY=" + xvfb_->Name() + " ";
   if (std::system((display + "xrandr --setmonitor left 1024/270x768/200+0+0 screen >/dev/null 2>&1 && " + display +
                    "xrandr --setmonitor right 800/210x600/160+1024+0 none >/dev/null 2>&1")
@@ -259,7 +277,7 @@ TEST_F(X11HostTest, EveryOtherMonitorGetsABlackCoverWhoseInputIsTheSaversWindows
 }
 
 TEST_F(X11HostTest, MonitorsLaidOverEachOtherGetNoCover) {
-  Start({"-screen", "0", "1024x768x24", "-screen", "1", "800x600x24", "+xinerama"});
+  if (!Start({"-screen", "0", "1024x768x24", "-screen", "1", "800x600x24", "+xinerama"})) return;
   Host& host = NewHost();
   const std::uint32_t window = OpenDesktopWindow(host);
   ASSERT_NE(window, 0u);
@@ -272,7 +290,7 @@ TEST_F(X11HostTest, MonitorsLaidOverEachOtherGetNoCover) {
 TEST_F(X11HostTest, TwoMonitorsOfOneSizeAtOnePlaceGetNoCover) {
   // A clone as RandR describes it: a second monitor with the first one's
   // place and size.
-  Start();
+  if (!Start()) return;
   const std::string display = "DISPLAY=" + xvfb_->Name() + " ";
   if (std::system((display + "xrandr --setmonitor clone 1024/270x768/200+0+0 none >/dev/null 2>&1").c_str()) != 0)
     GTEST_SKIP() << "no xrandr to describe the monitors";
@@ -290,7 +308,7 @@ TEST_F(X11HostTest, TwoMonitorsOfOneSizeAtOnePlaceGetNoCover) {
 }
 
 TEST_F(X11HostTest, InAGivenWindowTheSaverIsAChildThatFollowsItsSize) {
-  Start();
+  if (!Start()) return;
   const Window given = XCreateSimpleWindow(observer_, DefaultRootWindow(observer_), 10, 10, 300, 200, 0, 0, 0);
   XMapWindow(observer_, given);
   XSync(observer_, False);
@@ -301,8 +319,8 @@ TEST_F(X11HostTest, InAGivenWindowTheSaverIsAChildThatFollowsItsSize) {
   ASSERT_NE(window, 0u);
   host.ShowWindow(window, true);
   host.FocusWindow(window);
-  auto inside = Children(given);
-  ASSERT_EQ(inside.size(), 1u);
+  auto inside = ChildOnceShown(given);
+  ASSERT_EQ(inside.size(), 1u) << "the saver's window never showed in the given one";
   EXPECT_EQ((std::array{inside[0].x, inside[0].y, inside[0].width, inside[0].height}), (std::array{0, 0, 300, 200}));
   EXPECT_EQ(Children(DefaultRootWindow(observer_)).size(), 1u) << "no window of its own on the desktop";
   Window focus = 0;
@@ -327,7 +345,7 @@ TEST_F(X11HostTest, InAGivenWindowTheSaverIsAChildThatFollowsItsSize) {
 }
 
 TEST_F(X11HostTest, InAGivenWindowWithAnAlphaChannelThePictureIsOpaque) {
-  Start();
+  if (!Start()) return;
   XVisualInfo deep{};
   if (!XMatchVisualInfo(observer_, DefaultScreen(observer_), 32, TrueColor, &deep)) GTEST_SKIP() << "no 32-bit visual";
   XSetWindowAttributes attributes{};
@@ -348,8 +366,8 @@ TEST_F(X11HostTest, InAGivenWindowWithAnAlphaChannelThePictureIsOpaque) {
   std::array<PALETTEENTRY, 256> palette{};
   palette[1] = {200, 100, 50, 0};
   host.Present(frame.data(), 640, 480, 640, palette.data());
-  const auto inside = Children(given);
-  ASSERT_EQ(inside.size(), 1u);
+  const auto inside = ChildOnceShown(given);
+  ASSERT_EQ(inside.size(), 1u) << "the saver's window never showed in the given one";
   auto pixelAt = [&](int x, int y) {
     XImage* image = XGetImage(observer_, inside[0].id, x, y, 1, 1, AllPlanes, ZPixmap);
     const unsigned long pixel = image != nullptr ? XGetPixel(image, 0, 0) : 0;
@@ -377,13 +395,13 @@ TEST_F(X11HostTest, InAGivenWindowWithAnAlphaChannelThePictureIsOpaque) {
 }
 
 TEST_F(X11HostTest, AGivenWindowThatIsNoWindowGivesNoWindow) {
-  Start();
+  if (!Start()) return;
   Host& host = NewHost({true, 0x7ffffff, true});
   EXPECT_EQ(OpenDesktopWindow(host), 0u);
 }
 
 TEST_F(X11HostTest, TheFrameFillsTheWindowInThePalettesColours) {
-  Start({"-screen", "0", "1280x960x24"});
+  if (!Start({"-screen", "0", "1280x960x24"})) return;
   Host& host = NewHost();
   const std::uint32_t window = OpenDesktopWindow(host);
   ASSERT_NE(window, 0u);
@@ -443,7 +461,7 @@ TEST_F(X11HostTest, TheFrameFillsTheWindowInThePalettesColours) {
 }
 
 TEST_F(X11HostTest, WithoutSharedMemoryTheFrameShowsAllTheSame) {
-  Start({"-screen", "0", "1024x768x24", "-extension", "MIT-SHM"});
+  if (!Start({"-screen", "0", "1024x768x24", "-extension", "MIT-SHM"})) return;
   int opcode = 0, event = 0, error = 0;
   ASSERT_FALSE(XQueryExtension(observer_, "MIT-SHM", &opcode, &event, &error)) << "the server still offers MIT-SHM";
   Host& host = NewHost();
@@ -463,7 +481,7 @@ TEST_F(X11HostTest, WithoutSharedMemoryTheFrameShowsAllTheSame) {
 // its other pixels sent at first, but a colour 0 of another colour must be
 // drawn everywhere it is.
 TEST_F(X11HostTest, AColourZeroThatIsNotBlackIsDrawnWhereTheBackgroundShowedBefore) {
-  Start();
+  if (!Start()) return;
   Host& host = NewHost();
   ASSERT_NE(ShowExclusive(host), 0u);
   auto frame = OneIndexFrame(0);
@@ -481,7 +499,7 @@ TEST_F(X11HostTest, AColourZeroThatIsNotBlackIsDrawnWhereTheBackgroundShowedBefo
 }
 
 TEST_F(X11HostTest, TheLastFrameIsShownAgainAfterASeriesOfExposures) {
-  Start();
+  if (!Start()) return;
   Host& host = NewHost();
   const std::uint32_t window = ShowExclusive(host);
   ASSERT_NE(window, 0u);
@@ -530,7 +548,8 @@ TEST_F(X11HostTest, TheLastFrameIsShownAgainAfterASeriesOfExposures) {
   for (const auto& [x, y] : ring) {
     SCOPED_TRACE(::testing::Message() << "at " << x << "," << y);
     unsigned long seen = 0;
-    EXPECT_TRUE(PollUntil(host, [&] { return (seen = ScreenPixel(x, y)) == kOne; }))
+    // A copy of each binding for the lambda: clang 14 cannot capture one.
+    EXPECT_TRUE(PollUntil(host, [&, x = x, y = y] { return (seen = ScreenPixel(x, y)) == kOne; }))
         << "the window shows " << std::hex << seen << " where the frame was";
   }
   // A cover of the desktop lies above everything: it goes back over the
@@ -539,7 +558,7 @@ TEST_F(X11HostTest, TheLastFrameIsShownAgainAfterASeriesOfExposures) {
 }
 
 TEST_F(X11HostTest, AGivenWindowResizedInOneDirectionIsFollowedAndFilledAgain) {
-  Start();
+  if (!Start()) return;
   const Window given = XCreateSimpleWindow(observer_, DefaultRootWindow(observer_), 0, 0, 300, 200, 0, 0, 0);
   XMapWindow(observer_, given);
   XSync(observer_, False);
@@ -576,14 +595,14 @@ TEST_F(X11HostTest, AGivenWindowResizedInOneDirectionIsFollowedAndFilledAgain) {
     for (const auto& [x, y, picture] : c.probes) {
       const unsigned long expected = picture ? kOne : 0u;
       unsigned long seen = 0;
-      EXPECT_TRUE(PollUntil(host, [&] { return (seen = ScreenPixel(x, y)) == expected; }))
+      EXPECT_TRUE(PollUntil(host, [&, x = x, y = y] { return (seen = ScreenPixel(x, y)) == expected; }))
           << "at " << x << "," << y << " " << std::hex << seen << " instead of " << expected;
     }
   }
 }
 
 TEST_F(X11HostTest, TheFocusMovingToACoverIsNoSwitchToAnotherApplication) {
-  Start({"-screen", "0", "1824x768x24"});
+  if (!Start({"-screen", "0", "1824x768x24"})) return;
   const std::string display = "DISPLAY=" + xvfb_->Name() + " ";
   if (std::system((display + "xrandr --setmonitor left 1024/270x768/200+0+0 screen >/dev/null 2>&1 && " + display +
                    "xrandr --setmonitor right 800/210x600/160+1024+0 none >/dev/null 2>&1")
@@ -643,7 +662,7 @@ TEST_F(X11HostTest, TheFocusMovingToACoverIsNoSwitchToAnotherApplication) {
 }
 
 TEST_F(X11HostTest, ACloseSignalEndsAWaitForInputAtOnce) {
-  Start();
+  if (!Start()) return;
   Host& host = NewHost();
   const std::uint32_t window = OpenDesktopWindow(host);
   ASSERT_NE(window, 0u);
@@ -693,7 +712,7 @@ TEST_F(X11HostTest, ACloseSignalEndsAWaitForInputAtOnce) {
 }
 
 TEST_F(X11HostTest, HidingTheWindowLosesTheDisplayAndShowingItBringsItBack) {
-  Start();
+  if (!Start()) return;
   Host& host = NewHost();
   const std::uint32_t window = OpenDesktopWindow(host);
   ASSERT_NE(window, 0u);
@@ -723,7 +742,7 @@ TEST_F(X11HostTest, HidingTheWindowLosesTheDisplayAndShowingItBringsItBack) {
 }
 
 TEST_F(X11HostTest, AStartThatLosesTheClassToAnotherIsAskedToCloseUnseen) {
-  Start();
+  if (!Start()) return;
   Host& first = NewHost();
   const std::uint32_t firstWindow = OpenDesktopWindow(first);
   first.AnnounceWindowClass(kClass);
@@ -745,7 +764,7 @@ TEST_F(X11HostTest, AStartThatLosesTheClassToAnotherIsAskedToCloseUnseen) {
 }
 
 TEST_F(X11HostTest, WhenTheServerEndsTheProgramEndsAtOnceWithZero) {
-  Start();
+  if (!Start()) return;
   const pid_t saver = fork();
   if (saver == 0) {
     auto host = CreateX11Host(xvfb_->Name().c_str(), {});
@@ -754,9 +773,18 @@ TEST_F(X11HostTest, WhenTheServerEndsTheProgramEndsAtOnceWithZero) {
     for (;;) host->WaitForInput();
   }
   ASSERT_GT(saver, 0);
+  // Whichever way the test ends, the child goes with it.
+  struct Reaper {
+    pid_t pid;
+    ~Reaper() {
+      if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+      }
+    }
+  } reaper{saver};
   // Until its window shows.
-  for (int i = 0; i < 300 && Children(DefaultRootWindow(observer_)).empty(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_FALSE(TopLevelsOnceShown().empty()) << "the saver's window never showed";
   XCloseDisplay(observer_);
   observer_ = nullptr;
   kill(xvfb_->Pid(), SIGKILL);
@@ -766,11 +794,8 @@ TEST_F(X11HostTest, WhenTheServerEndsTheProgramEndsAtOnceWithZero) {
     ended = waitpid(saver, &status, WNOHANG);
     if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  if (ended == 0) {
-    kill(saver, SIGKILL);
-    waitpid(saver, &status, 0);
-    FAIL() << "still running a second after its server ended";
-  }
+  if (ended == 0) FAIL() << "still running a second after its server ended";
+  reaper.pid = 0;
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
