@@ -191,7 +191,8 @@ void SharpScaler::RunSteps(const std::uint32_t* colour, int firstPixel, std::uin
   // Each load of four colours is one of the stores that wrote them, so it
   // is forwarded whole; the colours one further on are spliced from two.
   __m128i next = _mm_load_si128(reinterpret_cast<const __m128i*>(colour));
-  for (int i = 0; at < end; i += 4) {
+  for (int i = 0;; i += 4) {
+    if (at >= end) break;  // each step's stores move at on
     const __m128i a = next;
     next = _mm_load_si128(reinterpret_cast<const __m128i*>(colour + i + 4));
     const __m128i b = _mm_or_si128(_mm_srli_si128(a, 4), _mm_slli_si128(next, 12));

@@ -822,7 +822,7 @@ Window FocusOf(Display* observer) {
 }
 
 TEST_F(X11HostTest, TheCoverHoldsKeyboardAndPointerNoWindowManagerTouchesItAndGivesTheFocusBack) {
-  Start();
+  if (!Start()) return;
   const Window app = XCreateSimpleWindow(observer_, DefaultRootWindow(observer_), 0, 0, 300, 200, 0, 0, 0);
   XMapWindow(observer_, app);
   XSync(observer_, False);
@@ -851,7 +851,7 @@ TEST_F(X11HostTest, TheCoverHoldsKeyboardAndPointerNoWindowManagerTouchesItAndGi
 }
 
 TEST_F(X11HostTest, AGrabAnotherClientHoldsIsTriedAgainUntilItIsFree) {
-  Start();
+  if (!Start()) return;
   const Window app = XCreateSimpleWindow(observer_, DefaultRootWindow(observer_), 0, 0, 300, 200, 0, 0, 0);
   XMapWindow(observer_, app);
   XSync(observer_, False);
@@ -873,7 +873,7 @@ TEST_F(X11HostTest, AGrabAnotherClientHoldsIsTriedAgainUntilItIsFree) {
 }
 
 TEST_F(X11HostTest, AnotherClientTakingTheFocusFromTheCoverIsALossOfActivation) {
-  Start();
+  if (!Start()) return;
   const Window app = XCreateSimpleWindow(observer_, DefaultRootWindow(observer_), 0, 0, 300, 200, 0, 0, 0);
   XMapWindow(observer_, app);
   XSync(observer_, False);
@@ -895,7 +895,7 @@ TEST_F(X11HostTest, AnotherClientTakingTheFocusFromTheCoverIsALossOfActivation) 
 }
 
 TEST_F(X11HostTest, InAGivenWindowNothingIsGrabbed) {
-  Start();
+  if (!Start()) return;
   const Window given = XCreateSimpleWindow(observer_, DefaultRootWindow(observer_), 10, 10, 300, 200, 0, 0, 0);
   XMapWindow(observer_, given);
   XSync(observer_, False);
@@ -922,7 +922,7 @@ bool PointerShows(Display* observer) {
 }
 
 TEST_F(X11HostTest, ThePointerIsHiddenOverTheSaverAndEveryCoverWhileItShows) {
-  Start({"-screen", "0", "1824x768x24"});
+  if (!Start({"-screen", "0", "1824x768x24"})) return;
   int event = 0, error = 0;
   if (!XFixesQueryExtension(observer_, &event, &error)) GTEST_SKIP() << "no XFIXES to read the pointer's shape";
   const std::string display = "DISPLAY=" + xvfb_->Name() + " ";
