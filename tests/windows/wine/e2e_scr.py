@@ -90,8 +90,13 @@ class WineTestCase(unittest.TestCase):
         saver = self.start_saver("/s")
         window = self.session.wait_window(ws.SAVER_CLASS, timeout=APPEARS_WITHIN)
         self.assertIsNotNone(window, f"no saver window; saver output: {saver.output()!r}")
-        self.assertTrue(self.session.wait_display_size(*SAVER_SIZE),
-                        f"the display did not change to {SAVER_SIZE}: {self.session.display_mode()}")
+        if not self.session.wait_display_size(*SAVER_SIZE):
+            # What the session shows, so that a failure says whether the
+            # set-up failed (its box) or the mode change never came.
+            self.fail(f"the display did not change to {SAVER_SIZE}: {self.session.display_mode()}; "
+                      f"saver running: {saver.running()}, output: {saver.output()!r}; "
+                      f"saver windows: {self.saver_windows()!r}; "
+                      f"failure box: {self.session.dialog(FAILURE_CAPTION, timeout=0)!r}")
         time.sleep(SETTLE)
         self.assertTrue(saver.running(), "the saver ended on its own")
         # The window as it is now: the first sight of it may come between its
