@@ -16,23 +16,32 @@ inline std::uint32_t Mix(std::uint32_t a, std::uint32_t b, unsigned share) {
   return evenBytes | oddBytes;
 }
 
+// Four pixels of x and of y mixed byte by byte, each 16-bit lane of the
+// shares the part of y for that lane's byte (x keeps the rest of 256):
+// lanes 0-7 of shareLow for pixels 0 and 1, of shareHigh for 2 and 3. Each
+// byte widened to 16 bits: x*keep + y*share stays below 2^16.
+inline __m128i MixFour(__m128i x, __m128i y, __m128i shareLow, __m128i shareHigh) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i whole = _mm_set1_epi16(256);
+  const __m128i low =
+      _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(x, zero), _mm_sub_epi16(whole, shareLow)),
+                                   _mm_mullo_epi16(_mm_unpacklo_epi8(y, zero), shareLow)),
+                     8);
+  const __m128i high =
+      _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(x, zero), _mm_sub_epi16(whole, shareHigh)),
+                                   _mm_mullo_epi16(_mm_unpackhi_epi8(y, zero), shareHigh)),
+                     8);
+  return _mm_packus_epi16(low, high);
+}
+
 // out = a and b mixed byte by byte, share/256 of b, four pixels a step.
 void MixRows(const std::uint32_t* a, const std::uint32_t* b, unsigned share, std::uint32_t* out, int count) {
   const __m128i bShare = _mm_set1_epi16(static_cast<short>(share));
-  const __m128i aShare = _mm_set1_epi16(static_cast<short>(256 - share));
-  const __m128i zero = _mm_setzero_si128();
   int i = 0;
   for (; i + 4 <= count; i += 4) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
     const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
-    // Each byte widened to 16 bits: x*keep + y*share stays below 2^16.
-    const __m128i low = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(x, zero), aShare),
-                                                     _mm_mullo_epi16(_mm_unpacklo_epi8(y, zero), bShare)),
-                                       8);
-    const __m128i high = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(x, zero), aShare),
-                                                      _mm_mullo_epi16(_mm_unpackhi_epi8(y, zero), bShare)),
-                                        8);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(low, high));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), MixFour(x, y, bShare, bShare));
   }
   for (; i < count; ++i) out[i] = Mix(a[i], b[i], share);
 }
@@ -186,8 +195,6 @@ void SharpScaler::RunSteps(const std::uint32_t* colour, int firstPixel, std::uin
   const std::uint8_t* runs = runLength_.data() + firstPixel;
   const std::uint8_t* mixes = mixesNext_.data() + firstPixel;
   const std::uint16_t* shares = pixelShares_.data() + 4 * static_cast<std::size_t>(firstPixel);
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i whole = _mm_set1_epi16(256);
   // Each load of four colours is one of the stores that wrote them, so it
   // is forwarded whole; the colours one further on are spliced from two.
   __m128i next = _mm_load_si128(reinterpret_cast<const __m128i*>(colour));
@@ -196,17 +203,9 @@ void SharpScaler::RunSteps(const std::uint32_t* colour, int firstPixel, std::uin
     const __m128i a = next;
     next = _mm_load_si128(reinterpret_cast<const __m128i*>(colour + i + 4));
     const __m128i b = _mm_or_si128(_mm_srli_si128(a, 4), _mm_slli_si128(next, 12));
-    const __m128i shareLow = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shares + 4 * i));
-    const __m128i shareHigh = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shares + 4 * i + 8));
-    const __m128i low =
-        _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), _mm_sub_epi16(whole, shareLow)),
-                                     _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), shareLow)),
-                       8);
-    const __m128i high =
-        _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(a, zero), _mm_sub_epi16(whole, shareHigh)),
-                                     _mm_mullo_epi16(_mm_unpackhi_epi8(b, zero), shareHigh)),
-                       8);
-    const __m128i mixed = _mm_packus_epi16(low, high);
+    const __m128i mixed =
+        MixFour(a, b, _mm_loadu_si128(reinterpret_cast<const __m128i*>(shares + 4 * i)),
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(shares + 4 * i + 8)));
     // Lane j of a and of mixed, for the step's column j.
     const auto step = [&](int j, __m128i runColour, __m128i mixedColour) {
       const int length = runs[i + j];
@@ -289,8 +288,6 @@ void SharpScaler::ScaleRowByTaps(const std::uint8_t* row, const std::uint32_t* c
   // Four window pixels a step: their two frame pixels' colours gathered,
   // then mixed by each one's own share (kept widened, four lanes a pixel).
   const std::uint16_t* shares = columnShares_.data() + 4 * static_cast<std::size_t>(left);
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i whole = _mm_set1_epi16(256);
   int i = 0;
   for (; i + 4 <= width; i += 4, tap += 4, shares += 16) {
     const __m128i x = _mm_set_epi32(static_cast<int>(colour[tap[3].pixel]), static_cast<int>(colour[tap[2].pixel]),
@@ -298,17 +295,9 @@ void SharpScaler::ScaleRowByTaps(const std::uint8_t* row, const std::uint32_t* c
     const __m128i y =
         _mm_set_epi32(static_cast<int>(colour[tap[3].pixel + 1]), static_cast<int>(colour[tap[2].pixel + 1]),
                       static_cast<int>(colour[tap[1].pixel + 1]), static_cast<int>(colour[tap[0].pixel + 1]));
-    const __m128i shareLow = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shares));
-    const __m128i shareHigh = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shares + 8));
-    const __m128i low =
-        _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(x, zero), _mm_sub_epi16(whole, shareLow)),
-                                     _mm_mullo_epi16(_mm_unpacklo_epi8(y, zero), shareLow)),
-                       8);
-    const __m128i high =
-        _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(x, zero), _mm_sub_epi16(whole, shareHigh)),
-                                     _mm_mullo_epi16(_mm_unpackhi_epi8(y, zero), shareHigh)),
-                       8);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(low, high));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                     MixFour(x, y, _mm_loadu_si128(reinterpret_cast<const __m128i*>(shares)),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(shares + 8))));
   }
   for (; i < width; ++i, ++tap) out[i] = Mix(colour[tap->pixel], colour[tap->pixel + 1], tap->next);
 }
