@@ -240,12 +240,15 @@ void X11Presenter::Repaint() {
 }
 
 void X11Presenter::SetColours(const PALETTEENTRY* palette) {
+  // The palette rarely changes between frames: converted only when it does.
+  if (storedAny_ && std::memcmp(stored_, palette, sizeof stored_) == 0) return;
+  std::memcpy(stored_, palette, sizeof stored_);
+  storedAny_ = true;
   if (!indexed_) {
     for (int i = 0; i < 256; ++i) colours_[i] = desktop::PixelOf(palette[i], format_);
     return;
   }
   for (int i = 0; i < 256; ++i) colours_[i] = static_cast<std::uint32_t>(i);
-  if (storedAny_ && std::memcmp(stored_, palette, sizeof stored_) == 0) return;
   XColor entries[256];
   for (int i = 0; i < 256; ++i) {
     entries[i] = XColor{};
@@ -256,8 +259,6 @@ void X11Presenter::SetColours(const PALETTEENTRY* palette) {
     entries[i].flags = DoRed | DoGreen | DoBlue;
   }
   XStoreColors(display_, colormap_, entries, 256);
-  std::memcpy(stored_, palette, sizeof stored_);
-  storedAny_ = true;
 }
 
 bool X11Presenter::Present(const std::uint8_t* indices, int pitch, const PALETTEENTRY* palette) {

@@ -91,7 +91,7 @@ class X11Presenter {
   // the colours.
   bool indexed_ = false;
   Colormap colormap_ = 0;  // the window's own, when its visual needs one
-  PALETTEENTRY stored_[256] = {};
+  PALETTEENTRY stored_[256] = {};  // the palette colours_ (and the colormap) hold
   bool storedAny_ = false;
   bool sentAny_ = false;  // pixels have been sent
   bool checked_ = false;  // the first frame with pixels went through
