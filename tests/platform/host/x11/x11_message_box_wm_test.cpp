@@ -25,8 +25,14 @@ TEST_F(MessageBoxOnX, UnderAWindowManagerAsksForActivationAndTakesTheKeyboardOnc
   ASSERT_TRUE(manager.Running());
   const Window box = Show("managed");
   ASSERT_NE(box, 0u) << "the box never had the keyboard";
-  const auto asked = manager.ActivationsAsked();
-  EXPECT_NE(std::find(asked.begin(), asked.end(), box), asked.end()) << "no _NET_ACTIVE_WINDOW for the box";
+  // The manager reads the request on its own connection, in its own time.
+  const auto askedFor = [&] {
+    const auto asked = manager.ActivationsAsked();
+    return std::find(asked.begin(), asked.end(), box) != asked.end();
+  };
+  const auto deadline = std::chrono::steady_clock::now() + 3s;
+  while (!askedFor() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+  EXPECT_TRUE(askedFor()) << "no _NET_ACTIVE_WINDOW for the box within 3 s";
   desktop_->Key(XK_Return);
   EXPECT_EQ(box_->AnswerWithin(3s), std::optional<int>(IDOK));
 }
