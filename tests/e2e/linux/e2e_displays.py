@@ -391,7 +391,12 @@ def xorg_rate_case(mode, reported):
             d.wait_for("the saver's picture", lambda: frames_per_second(xorg.display, 0.3)[1] > 10, process=saver)
             rate, reports = frames_per_second(xorg.display, 3.0)
             d.expect_running(saver, "being watched")
-            if not 50 <= rate <= 66:
+            # Too many changes is the fault this case is for (following the
+            # refresh). Too few is only slowness: a frame more than a frame
+            # late is dropped by design, and a sanitizer build runs several
+            # times slower, so there the floor only says the picture moves.
+            lowest = 20 if "ASAN_OPTIONS" in os.environ else 50
+            if not lowest <= rate <= 66:
                 raise Failure(f"the screen changed {rate:.1f} times a second ({reports} damage reports) at "
                               f"{reported} Hz; expected about 60")
             print(f"{mode}: the screen changed {rate:.1f} times a second ({reports} damage reports)")
