@@ -9,8 +9,9 @@ the machine is shared and noisy), one session on a fresh X server:
     every non-black pixel seen, from which the picture's scale follows (a
     lower bound, within a few pixels: the discs reach its edges only now and
     then, so the largest of the rounds is kept);
-  - after a settle, the saver's and the X server's CPU (utime + stime from
-    /proc/<pid>/stat) over a fixed window, as % of one core;
+  - after a settle, the saver's and the X server's CPU (the time each of
+    their threads ran, in ns, from /proc/<pid>/task/*/schedstat) over a
+    fixed window, as % of one core;
   - the saver's peak RSS (VmHWM) just before it is ended with SIGTERM.
 Medians over the rounds; the ratios to 640 x 480 are taken within each round.
 
@@ -21,9 +22,16 @@ Against the copy floor, per size and round:
     (REFRESH_HZ: Xvfb reports none); the runs of changing screenshots are
     given as frames seen, to show the pace was held;
   - bench/copy_floor times, right after the session, a memcpy of that many
-    32-bit pixels' bytes;
+    32-bit pixels' bytes, warm (both sides cached) and into a destination
+    the size of the screen's framebuffer;
   - saver + X per frame (their CPU over the window / REFRESH_HZ) as a
-    multiple of that copy.
+    multiple of the warm copy.
+The presentation floor, per size: what the saver sends is recorded once
+from the running saver (bench/record_puts, loaded into it), and in every
+round bench/put_floor sends exactly those rectangles again, paced at
+REFRESH_HZ, from pixels prepared once in a shared segment, on a fresh Xvfb
+of the same size: its CPU and the X server's, taken as the saver's are, is
+the least any client pays to show those changes on that server.
 References: XScreenSaver's hacks (REFERENCES) on the root of a fresh Xvfb
 of the same size in the same round, their CPU and the X server's taken
 the same way.
@@ -161,9 +169,16 @@ class Session:
 
 
 def cpu_seconds(pid):
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    """The time the process's threads have run, to the ns (schedstat's
+    first field; /proc/<pid>/stat gives the same in 10 ms ticks)."""
+    total = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/schedstat") as f:
+                total += int(f.read().split()[0])
+        except FileNotFoundError:  # a thread that ended just now
+            pass
+    return total / 1e9
 
 
 def peak_rss_kib(pid):
@@ -182,11 +197,13 @@ def picture_scale(box, screen):
     return max(width / BASE[0], height / BASE[1])
 
 
-def copy_floor_ns(build, nbytes):
-    """The median time of one memcpy of nbytes (bench/copy_floor)."""
+def copy_floor_ns(build, nbytes, into=None):
+    """The median time of one memcpy of nbytes (bench/copy_floor): warm, or
+    into a destination of into bytes."""
     if nbytes < 1:
         return None
-    out = subprocess.run([os.path.join(build, "bench", "copy_floor"), str(int(nbytes))],
+    options = ["--into", str(int(into))] if into else []
+    out = subprocess.run([os.path.join(build, "bench", "copy_floor")] + options + [str(int(nbytes))],
                          check=True, capture_output=True, text=True).stdout
     return next(iter(json.loads(out).values()))
 
@@ -204,9 +221,9 @@ def run_session(build, size, settle, window, watch_ms, command):
             peak = peak_rss_kib(session.pid)
         finally:
             clean = session.end()
+        said = session.errors()
         if not clean:
-            raise MeasureError(f"{os.path.basename(command[0])} did not end cleanly at {size_name(size)}: "
-                               f"{session.errors()}")
+            raise MeasureError(f"{os.path.basename(command[0])} did not end cleanly at {size_name(size)}: {said}")
     first = session.first
     watched_s = first["watched_ms"] / 1000
     return {
@@ -220,18 +237,61 @@ def run_session(build, size, settle, window, watch_ms, command):
         "changed_per_frame": first["changed_pixels"] / (watched_s * REFRESH_HZ) if watched_s > 0 else None,
         "frames_seen_per_s": first["change_runs"] / watched_s if watched_s > 0 else None,
         "watch_poll_median_ms": first["watch_poll_median_ms"],
+        "said": said,
     }
 
 
-def against_copy_floor(build, run):
-    """Adds the memcpy of the frame's changed bytes and saver + X per frame
-    as a multiple of it."""
+def against_copy_floor(build, size, run):
+    """Adds the memcpy of the frame's changed bytes, warm and into a
+    framebuffer of the screen's size, and saver + X per frame as a multiple
+    of the warm one."""
     changed = run["changed_per_frame"]
     copy_ns = copy_floor_ns(build, round(4 * changed)) if changed else None
+    framebuffer_ns = copy_floor_ns(build, round(4 * changed), into=4 * size[0] * size[1]) if changed else None
     run["copy_us"] = copy_ns / 1000 if copy_ns else None
-    run["frame_us"] = 1e6 * (run["saver_cpu"] + run["x_cpu"]) / 100 / REFRESH_HZ
+    run["copy_into_framebuffer_us"] = framebuffer_ns / 1000 if framebuffer_ns else None
+    run["frame_us"] = per_frame_us(run["saver_cpu"] + run["x_cpu"])
     run["copies_per_frame"] = run["frame_us"] / run["copy_us"] if run["copy_us"] else None
     return run
+
+
+def per_frame_us(cpu_percent):
+    return 1e6 * cpu_percent / 100 / REFRESH_HZ
+
+
+def record_presentation(build, program, size, seconds, path):
+    """Records what the saver sends to the X server at this size, for
+    seconds after its first frame (bench/record_puts), and what a frame
+    holds (bench/put_floor --describe)."""
+    command = ["env", f"LD_PRELOAD={os.path.join(build, 'bench', 'record_puts.so')}",
+               f"QUORVALIN_RECORD_PUTS={path}", program, "/s"]
+    with Xvfb(size) as xvfb:
+        session = Session(build, xvfb, command, 0, START_TIMEOUT)
+        try:
+            time.sleep(seconds)
+        finally:
+            clean = session.end()
+        if not clean:
+            raise MeasureError(f"the recorded saver did not end cleanly at {size_name(size)}: {session.errors()}")
+    out = subprocess.run([os.path.join(build, "bench", "put_floor"), "--describe", path],
+                         capture_output=True, text=True)
+    if out.returncode != 0:
+        raise MeasureError(f"the record at {size_name(size)}: {out.stderr.strip()}")
+    return json.loads(out.stdout)
+
+
+def floor_session(build, size, settle, window, record):
+    """bench/put_floor sending the record on a fresh X server: its CPU and
+    the X server's, per frame, and the frames it sent late."""
+    run = run_session(build, size, settle, window, 0, [os.path.join(build, "bench", "put_floor"), record])
+    match = re.search(r"(\d+) frames sent, (\d+) late", run["said"])
+    return {
+        "client_cpu": run["saver_cpu"],
+        "x_cpu": run["x_cpu"],
+        "frame_us": per_frame_us(run["saver_cpu"] + run["x_cpu"]),
+        "x_us": per_frame_us(run["x_cpu"]),
+        "late_share": int(match.group(2)) / max(1, int(match.group(1))) if match else None,
+    }
 
 
 def callgrind_totals(path):
@@ -310,8 +370,11 @@ def median(values):
     return statistics.median(values) if values else None
 
 
+FLOOR_RECORD_S = 4.0  # the record's length after the first frame; put_floor skips its first second
+
+
 def measure(build, sizes=None, rounds=3, settle=1.0, window=5.0, watch_ms=800, holds=(3.0, 9.0),
-            callgrind=True, references=None, program=None, log=None):
+            callgrind=True, references=None, program=None, floor=True, log=None):
     log = log or (lambda *args, **kwargs: print(*args, file=sys.stderr, **kwargs))
     sizes = sizes or DEFAULT_SIZES
     program = program or os.path.join(build, "src", "quorvalin")
@@ -323,15 +386,27 @@ def measure(build, sizes=None, rounds=3, settle=1.0, window=5.0, watch_ms=800, h
         del hacks[name]
     samples = {size: [] for size in sizes}
     reference_samples = {(name, size): [] for name in hacks for size in sizes}
-    for r in range(rounds):
-        order = sizes[r % len(sizes):] + sizes[:r % len(sizes)]
-        for size in order:
-            log(f"  round {r + 1}/{rounds}: {size_name(size)}", flush=True)
-            run = run_session(build, size, settle, window, watch_ms, [program, "/s"])
-            samples[size].append(against_copy_floor(build, run))
-            for name, path in hacks.items():
-                reference_samples[(name, size)].append(
-                    run_session(build, size, settle, window, watch_ms, [path, "-root"]))
+    floor_samples = {size: [] for size in sizes}
+    with tempfile.TemporaryDirectory(prefix="quorvalin-floor-") as records:
+        recorded = {}
+        if floor:
+            for size in sizes:
+                log(f"  recording what the saver sends: {size_name(size)}", flush=True)
+                path = os.path.join(records, f"{size_name(size)}.puts")
+                recorded[size] = (path, record_presentation(build, program, size, FLOOR_RECORD_S, path))
+        for r in range(rounds):
+            order = sizes[r % len(sizes):] + sizes[:r % len(sizes)]
+            for size in order:
+                log(f"  round {r + 1}/{rounds}: {size_name(size)}", flush=True)
+                run = run_session(build, size, settle, window, watch_ms, [program, "/s"])
+                del run["said"]
+                samples[size].append(against_copy_floor(build, size, run))
+                if size in recorded:
+                    floor_samples[size].append(floor_session(build, size, settle, window, recorded[size][0]))
+                for name, path in hacks.items():
+                    ref = run_session(build, size, settle, window, watch_ms, [path, "-root"])
+                    del ref["said"]
+                    reference_samples[(name, size)].append(ref)
     counts = {}
     if callgrind and shutil.which("valgrind"):
         for size in sizes:
@@ -356,9 +431,23 @@ def measure(build, sizes=None, rounds=3, settle=1.0, window=5.0, watch_ms=800, h
             row["saver_ratio"] = ratio(lambda run: run["saver_cpu"])
             row["x_ratio"] = ratio(lambda run: run["x_cpu"])
             row["sum_ratio"] = ratio(lambda run: run["saver_cpu"] + run["x_cpu"])
-        for key in ("changed_per_frame", "frames_seen_per_s", "watch_poll_median_ms", "copy_us", "frame_us",
-                    "copies_per_frame"):
+        for key in ("changed_per_frame", "frames_seen_per_s", "watch_poll_median_ms", "copy_us",
+                    "copy_into_framebuffer_us", "frame_us", "copies_per_frame"):
             row[key] = median(run[key] for run in runs)
+        row["floor"] = None
+        if size in recorded:
+            floors = floor_samples[size]
+            row["floor"] = {key: median(run[key] for run in floors)
+                            for key in ("client_cpu", "x_cpu", "frame_us", "x_us", "late_share")}
+            row["floor"]["sent"] = recorded[size][1]
+            # Against the warm copy of the same round's changed bytes, and
+            # the saver's saver + X over the floor's, round by round.
+            row["floor"]["copies_per_frame"] = median(
+                f["frame_us"] / run["copy_us"] if run["copy_us"] else None for f, run in zip(floors, runs))
+            row["floor"]["x_copies_per_frame"] = median(
+                f["x_us"] / run["copy_us"] if run["copy_us"] else None for f, run in zip(floors, runs))
+            row["floor"]["saver_to_floor"] = median(
+                run["frame_us"] / f["frame_us"] if f["frame_us"] > 0 else None for f, run in zip(floors, runs))
         row["references"] = {}
         for name in hacks:
             ref = reference_samples[(name, size)]
@@ -377,9 +466,8 @@ def measure(build, sizes=None, rounds=3, settle=1.0, window=5.0, watch_ms=800, h
     return {
         "rounds": rounds, "settle_s": settle, "window_s": window, "watch_ms": watch_ms,
         "callgrind_holds_s": list(holds) if counts else None,
-        "cpu_tick_s": 1 / os.sysconf("SC_CLK_TCK"),
         "frames_counted_as": f"calls from {FRAME_CALLER} to the host's Present (callgrind call counts)",
-        "refresh_hz": REFRESH_HZ, "references": list(hacks), "program": program,
+        "refresh_hz": REFRESH_HZ, "references": list(hacks), "program": program, "floor": floor,
         "sizes": rows,
     }
 
@@ -404,9 +492,9 @@ def print_table(result, out=print):
             f"{fmt(row['peak_rss_kib'] / 1024, '.1f') + ' MiB':>8} "
             f"{fmt(row.get('instructions_per_frame'), ',.0f'):>12} "
             f"{fmt(row.get('present_instructions_per_frame'), ',.0f'):>11}")
-    out(f"  CPU: utime + stime from /proc/<pid>/stat over {result['window_s']:g} s after the first frame, "
-        f"{result['settle_s']:g} s settle, % of one core "
-        f"(tick {1000 * result['cpu_tick_s']:g} ms); sum/640: saver + X against 640x480 in the same round")
+    out(f"  CPU: the time every thread ran (/proc/<pid>/task/*/schedstat, ns) over {result['window_s']:g} s after "
+        f"the first frame, {result['settle_s']:g} s settle, % of one core; sum/640: saver + X against 640x480 in "
+        "the same round")
     out("  scale: the picture's extent on screen / 640x480, from the box of every non-black pixel seen "
         f"in {result['watch_ms']:g} ms after the first frame (centred; largest of the rounds)")
     out("  first frame: exec to the first XShm screenshot of the root with a non-black pixel; "
@@ -447,3 +535,33 @@ def print_floor_table(result, out=print):
         f"saver+X us/frame: their CPU over the window / {result['refresh_hz']}; / memcpy: the one over the other")
     out("  name+X: the hack on the root of its own Xvfb, its CPU + the X server's (% of one core), same settle and "
         "window; ratio: the saver's saver+X / the hack's, round by round")
+    if result.get("floor"):
+        print_presentation_floor(result, out)
+
+
+def print_presentation_floor(result, out=print):
+    out("")
+    out("the presentation floor: exactly the saver's rectangles sent again by a client that computes nothing "
+        "(same rounds, medians)")
+    out(f"  {'size':>9} {'sent px/frame':>13} {'rects':>6} {'syncs':>5} {'memcpy warm':>11} {'into fb':>8} "
+        f"{'saver+X us':>10} {'/ warm':>7} {'floor us':>8} {'X us':>6} {'/ warm':>7} {'X / warm':>8} "
+        f"{'saver+X/floor':>13} {'late':>5}")
+    for row in result["sizes"]:
+        floor = row["floor"]
+        if not floor:
+            continue
+        sent = floor["sent"]
+        out(f"  {row['size']:>9} {fmt(sent['pixels_per_frame'], ',.0f'):>13} {fmt(sent['rectangles_per_frame'], '.1f'):>6} "
+            f"{fmt(sent['syncs_per_frame'], '.2f'):>5} {fmt(row['copy_us'], '.1f'):>11} "
+            f"{fmt(row['copy_into_framebuffer_us'], '.1f'):>8} {fmt(row['frame_us'], '.0f'):>10} "
+            f"{fmt(row['copies_per_frame'], '.1f') + ' x':>7} {fmt(floor['frame_us'], '.0f'):>8} "
+            f"{fmt(floor['x_us'], '.0f'):>6} {fmt(floor['copies_per_frame'], '.1f') + ' x':>7} "
+            f"{fmt(floor['x_copies_per_frame'], '.1f') + ' x':>8} {fmt(floor['saver_to_floor'], '.2f') + ' x':>13} "
+            f"{fmt(100 * floor['late_share'] if floor['late_share'] is not None else None, '.1f') + ' %':>5}")
+    out("  sent px/frame, rects, syncs: per frame of what the saver sent (recorded from the running saver by "
+        "bench/record_puts; syncs: XSync within a frame)")
+    out("  memcpy warm: as above (both sides cached); into fb: the same bytes copied each time to the next part of "
+        "a buffer the size of the screen's framebuffer (source warm)")
+    out("  floor us: bench/put_floor's CPU + the X server's per frame while it sends those rectangles at "
+        f"{result['refresh_hz']} Hz by XShmPutImage from pixels prepared once; X us: the X server's alone; "
+        "/ warm: over the warm memcpy of the same round; late: frames put_floor sent more than a frame late")
