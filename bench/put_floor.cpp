@@ -5,8 +5,8 @@
 // Its CPU and the X server's while it runs are the floor of showing those
 // changes on that server.
 //
-//   put_floor [--how put|pixmap] [--sync none|frame|recorded] [--skip-ms MS]
-//             [--hz HZ] RECORD
+//   put_floor [--how put|pixmap] [--sync none|frame|end|recorded] [--split K]
+//             [--skip-ms MS] [--hz HZ] RECORD
 //   put_floor --describe [--skip-ms MS] RECORD
 //
 // --how put     each rectangle an XShmPutImage from the segment, laid out as
@@ -15,7 +15,11 @@
 //               each rectangle an XCopyArea from it to the same place;
 // --sync none   never waits for the server (default: nothing is rewritten);
 // --sync frame  one XSync at the start of each frame, before its requests;
+// --sync end    one XSync right after each frame's requests (the server
+//               reads them and answers in one wake);
 // --sync recorded  an XSync wherever the program made one within a frame.
+// --split K     each rectangle sent as K strips of rows (the same pixels in
+//               K times the requests: what a request costs the server);
 // --skip-ms     frames recorded in the first MS after the first are not
 //               sent (default 1000: the start is not the steady state).
 // --describe    only says what the frames hold, as one JSON line: frames,
@@ -135,6 +139,7 @@ struct Options {
   std::string sync = "none";
   double skipMs = 1000;
   double hz = 60;
+  int split = 1;
   std::string record;
   bool describe = false;
 };
@@ -142,7 +147,7 @@ struct Options {
 Options Parse(int argc, char** argv) {
   Options options;
   const char* usage =
-      "usage: put_floor [--how put|pixmap] [--sync none|frame|recorded] [--skip-ms MS] [--hz HZ] RECORD\n"
+      "usage: put_floor [--how put|pixmap] [--sync none|frame|end|recorded] [--split K] [--skip-ms MS] [--hz HZ] RECORD\n"
       "       put_floor --describe [--skip-ms MS] RECORD";
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -153,6 +158,8 @@ Options Parse(int argc, char** argv) {
       options.sync = argv[++i];
     } else if (arg == "--skip-ms" && valued) {
       options.skipMs = std::atof(argv[++i]);
+    } else if (arg == "--split" && valued) {
+      options.split = std::atoi(argv[++i]);
     } else if (arg == "--describe") {
       options.describe = true;
     } else if (arg == "--hz" && valued) {
@@ -164,7 +171,8 @@ Options Parse(int argc, char** argv) {
     }
   }
   if (options.record.empty() || (options.how != "put" && options.how != "pixmap") ||
-      (options.sync != "none" && options.sync != "frame" && options.sync != "recorded") || !(options.hz > 0) ||
+      (options.sync != "none" && options.sync != "frame" && options.sync != "end" &&
+       options.sync != "recorded") || !(options.hz > 0) || options.split < 1 ||
       !(options.skipMs >= 0))
     Fail(usage);
   return options;
@@ -210,6 +218,37 @@ void Describe(const Record& record) {
               "\"syncs_per_frame\": %.3f, \"segment_bytes\": %lld}\n",
               record.frames.size(), rectangles / frames, pixels / frames, syncs / frames,
               static_cast<long long>(record.segmentBytes));
+}
+
+// Rows [top, top + rows) of the step's rectangle: copied from the shared
+// pixmap source where there is one, else put from the segment where the
+// program had its pixels.
+void Put(Display* display, Window window, GC gc, Pixmap source, XShmSegmentInfo& shm, Visual* visual, int depth,
+         const Step& s, int top, int rows) {
+  if (source != 0) {
+    XCopyArea(display, source, window, gc, s.dstX, s.dstY + top, static_cast<unsigned>(s.width),
+              static_cast<unsigned>(rows), s.dstX, s.dstY + top);
+    return;
+  }
+  XImage image{};
+  image.width = s.bytesPerLine / 4;
+  image.height = s.srcY + s.height;
+  image.format = ZPixmap;
+  image.data = shm.shmaddr + s.offset;
+  image.byte_order = LSBFirst;
+  image.bitmap_unit = 32;
+  image.bitmap_bit_order = LSBFirst;
+  image.bitmap_pad = 32;
+  image.depth = depth;
+  image.bytes_per_line = s.bytesPerLine;
+  image.bits_per_pixel = 32;
+  image.red_mask = visual->red_mask;
+  image.green_mask = visual->green_mask;
+  image.blue_mask = visual->blue_mask;
+  XInitImage(&image);
+  image.obdata = reinterpret_cast<char*>(&shm);
+  XShmPutImage(display, window, gc, &image, s.srcX, s.srcY + top, s.dstX, s.dstY + top,
+               static_cast<unsigned>(s.width), static_cast<unsigned>(rows), False);
 }
 
 }  // namespace
@@ -291,32 +330,17 @@ int main(int argc, char** argv) {
         if (options.sync == "recorded") XSync(display, False);
         continue;
       }
-      if (pixmap) {
-        XCopyArea(display, source, window, gc, s.dstX, s.dstY, static_cast<unsigned>(s.width),
-                  static_cast<unsigned>(s.height), s.dstX, s.dstY);
-        continue;
+      for (int k = 0; k < options.split; ++k) {
+        const int top = s.height * k / options.split;
+        const int rows = s.height * (k + 1) / options.split - top;
+        if (rows > 0) Put(display, window, gc, pixmap ? source : 0, shm, visual, depth, s, top, rows);
       }
-      XImage image{};
-      image.width = s.bytesPerLine / 4;
-      image.height = s.srcY + s.height;
-      image.format = ZPixmap;
-      image.data = shm.shmaddr + s.offset;
-      image.byte_order = LSBFirst;
-      image.bitmap_unit = 32;
-      image.bitmap_bit_order = LSBFirst;
-      image.bitmap_pad = 32;
-      image.depth = depth;
-      image.bytes_per_line = s.bytesPerLine;
-      image.bits_per_pixel = 32;
-      image.red_mask = visual->red_mask;
-      image.green_mask = visual->green_mask;
-      image.blue_mask = visual->blue_mask;
-      XInitImage(&image);
-      image.obdata = reinterpret_cast<char*>(&shm);
-      XShmPutImage(display, window, gc, &image, s.srcX, s.srcY, s.dstX, s.dstY, static_cast<unsigned>(s.width),
-                   static_cast<unsigned>(s.height), False);
     }
-    XFlush(display);
+    if (options.sync == "end") {
+      XSync(display, False);
+    } else {
+      XFlush(display);
+    }
     ++sent;
     next += periodNs;
     const std::int64_t now = NowNs();

@@ -19,7 +19,11 @@ using desktop::FrameRect;
 
 // The pixels waiting for the server at once: a few megabytes, so that the
 // memory the program holds stays small whatever the window's size; a frame
-// whose changes need more is sent in several turns.
+// whose changes need more is sent in several turns. Frames follow each other
+// through it, and only when it is full does the program wait for the server
+// to have read it all: waiting once a frame costs the program and the server
+// a wake-up each, about a quarter of what the server's copy of a
+// 1920 x 1080 frame's changes costs it.
 constexpr std::size_t kPoolBytes = 4u << 20;
 
 // What one more rectangle costs beside its pixels, as window pixels that
@@ -198,6 +202,7 @@ void X11Presenter::StopSharing() {
   shmdt(pool.shm.shmaddr);
   pool.shared = false;
   pool.pending = false;
+  pool.used = 0;
   pool.plain.resize(pool.capacity);
   pool.pixels = pool.plain.data();
 }
@@ -288,12 +293,6 @@ bool X11Presenter::Present(const std::uint8_t* indices, int pitch, const PALETTE
 }
 
 void X11Presenter::Draw(const std::uint8_t* indices, int pitch, const PALETTEENTRY* palette) {
-  // What the server read of the last frame is read by now (requests run in
-  // order, and a refresh has passed since): the pool starts over while its
-  // memory is still in the cache, rather than walking all of it.
-  if (pool_->pending) XSync(display_, False);
-  pool_->used = 0;
-  pool_->pending = false;
   SetColours(palette);
   if (!shown_ && colours_[0] == 0) {
     // The window shows its background, pixel 0, where nothing was drawn yet,
@@ -318,7 +317,9 @@ void X11Presenter::Send(const std::uint8_t* indices, int pitch, const FrameRect&
     const int rows = std::min(rowsAtOnce, area.y + area.height - top);
     const std::size_t needed = rowPixels * static_cast<std::size_t>(rows);
     if (pool.used + needed > pool.capacity) {
-      if (pool.shared && pool.pending) XSync(display_, False);  // requests run in order: all read now
+      // Requests run in order: once the server answers, it has read all that
+      // was sent from the pool, and the pool starts over.
+      if (pool.shared && pool.pending) XSync(display_, False);
       pool.used = 0;
       pool.pending = false;
     }
