@@ -87,15 +87,8 @@ std::vector<std::uint32_t> Expected(const FrameSequence& frames, int width, int 
   return picture;
 }
 
-class X11PresenterTest : public ::testing::TestWithParam<std::array<int, 2>> {};
-
-TEST_P(X11PresenterTest, AfterEveryFrameTheWindowHoldsThatFrameEnlargedWhole) {
-  const int width = GetParam()[0];
-  const int height = GetParam()[1];
-  PrivateXvfb xvfb({"-screen", "0", std::to_string(width) + "x" + std::to_string(height) + "x24"});
-  if (xvfb.Name().empty()) GTEST_SKIP() << "no Xvfb";
-  Display* display = XOpenDisplay(xvfb.Name().c_str());
-  ASSERT_NE(display, nullptr);
+// A window over the whole screen, mapped, as the saver's is.
+Window CoverScreen(Display* display, int width, int height) {
   const int screen = DefaultScreen(display);
   XSetWindowAttributes attributes{};
   attributes.override_redirect = True;
@@ -106,30 +99,60 @@ TEST_P(X11PresenterTest, AfterEveryFrameTheWindowHoldsThatFrameEnlargedWhole) {
                     CWOverrideRedirect | CWBackPixel, &attributes);
   XMapWindow(display, window);
   XSync(display, False);
+  return window;
+}
+
+// How the window, read through observer, differs from expected: empty
+// when it does not.
+std::string Differing(Display* observer, Window window, int width, int height,
+                      const std::vector<std::uint32_t>& expected) {
+  XImage* image = XGetImage(observer, window, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                            AllPlanes, ZPixmap);
+  if (image == nullptr) return std::string("no image");
+  int count = 0;
+  std::string first;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const auto got = static_cast<std::uint32_t>(XGetPixel(image, x, y) & 0xFFFFFF);
+      const std::uint32_t want = expected[static_cast<std::size_t>(y) * width + x];
+      if (got == want) continue;
+      if (count++ == 0)
+        first = " first at " + std::to_string(x) + "," + std::to_string(y) + ": " + std::to_string(got) + " for " +
+                std::to_string(want);
+    }
+  XDestroyImage(image);
+  return count == 0 ? std::string() : std::to_string(count) + " pixels differ;" + first;
+}
+
+// Waits, within a bounded time, for the window to hold expected; what it
+// last saw otherwise.
+std::string DifferingAfterAWhile(Display* observer, Window window, int width, int height,
+                                 const std::vector<std::uint32_t>& expected) {
+  std::string seen = Differing(observer, window, width, height, expected);
+  for (int i = 0; i < 200 && !seen.empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    seen = Differing(observer, window, width, height, expected);
+  }
+  return seen;
+}
+
+class X11PresenterTest : public ::testing::TestWithParam<std::array<int, 2>> {};
+
+TEST_P(X11PresenterTest, AfterEveryFrameTheWindowHoldsThatFrameEnlargedWhole) {
+  const int width = GetParam()[0];
+  const int height = GetParam()[1];
+  PrivateXvfb xvfb({"-screen", "0", std::to_string(width) + "x" + std::to_string(height) + "x24"});
+  if (xvfb.Name().empty()) GTEST_SKIP() << "no Xvfb";
+  Display* display = XOpenDisplay(xvfb.Name().c_str());
+  ASSERT_NE(display, nullptr);
+  const int screen = DefaultScreen(display);
+  const Window window = CoverScreen(display, width, height);
   auto presenter = std::make_unique<X11Presenter>(display, window, DefaultVisual(display, screen),
                                                   DefaultDepth(display, screen), kFrameWidth, kFrameHeight, width,
                                                   height);
   // A reader of its own, as another client sees the screen.
   Display* observer = XOpenDisplay(xvfb.Name().c_str());
   ASSERT_NE(observer, nullptr);
-  auto differing = [&](const std::vector<std::uint32_t>& expected) {
-    XImage* image = XGetImage(observer, window, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height),
-                              AllPlanes, ZPixmap);
-    if (image == nullptr) return std::string("no image");
-    int count = 0;
-    std::string first;
-    for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x) {
-        const auto got = static_cast<std::uint32_t>(XGetPixel(image, x, y) & 0xFFFFFF);
-        const std::uint32_t want = expected[static_cast<std::size_t>(y) * width + x];
-        if (got == want) continue;
-        if (count++ == 0)
-          first = " first at " + std::to_string(x) + "," + std::to_string(y) + ": " + std::to_string(got) +
-                  " for " + std::to_string(want);
-      }
-    XDestroyImage(image);
-    return count == 0 ? std::string() : std::to_string(count) + " pixels differ;" + first;
-  };
 
   FrameSequence frames(static_cast<unsigned>(width * 7 + height));
   for (int step = 0; step < 24; ++step) {
@@ -139,16 +162,54 @@ TEST_P(X11PresenterTest, AfterEveryFrameTheWindowHoldsThatFrameEnlargedWhole) {
     // the presenter's requests reach the server in their own time.
     if (step % 6 != 5) continue;
     SCOPED_TRACE("after frame " + std::to_string(step));
-    const auto expected = Expected(frames, width, height);
-    std::string seen = differing(expected);
-    for (int i = 0; i < 200 && !seen.empty(); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      seen = differing(expected);
-    }
-    ASSERT_EQ(seen, "");
+    ASSERT_EQ(DifferingAfterAWhile(observer, window, width, height, Expected(frames, width, height)), "");
   }
   presenter.reset();
   XCloseDisplay(observer);
+  XCloseDisplay(display);
+}
+
+// Frames go on being sent while the server reads nothing (another client
+// holds it): the pixels they wait in are not written over before the
+// server has read them, however many frames the program sends meanwhile.
+TEST(X11PresenterPool, FramesSentWhileTheServerIsHeldShowAsSentOnceItReadsThem) {
+  constexpr int kWidth = 1920;
+  constexpr int kHeight = 1080;
+  PrivateXvfb xvfb({"-screen", "0", std::to_string(kWidth) + "x" + std::to_string(kHeight) + "x24"});
+  if (xvfb.Name().empty()) GTEST_SKIP() << "no Xvfb";
+  Display* display = XOpenDisplay(xvfb.Name().c_str());
+  ASSERT_NE(display, nullptr);
+  const int screen = DefaultScreen(display);
+  const Window window = CoverScreen(display, kWidth, kHeight);
+  auto presenter = std::make_unique<X11Presenter>(display, window, DefaultVisual(display, screen),
+                                                  DefaultDepth(display, screen), kFrameWidth, kFrameHeight, kWidth,
+                                                  kHeight);
+  FrameSequence frames(11);
+  frames.Next(0);
+  presenter->Present(frames.Indices(), kPitch, frames.Palette());  // the checked first frame
+  Display* holder = XOpenDisplay(xvfb.Name().c_str());
+  ASSERT_NE(holder, nullptr);
+  XGrabServer(holder);
+  XSync(holder, False);
+  // The server is let go a while after the frames below have begun (the
+  // presenter may wait for it meanwhile).
+  std::thread release([holder] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    XUngrabServer(holder);
+    XFlush(holder);
+  });
+  // More frames than the pool holds at this size.
+  for (int step = 1; step < 24; ++step) {
+    frames.Next(step);
+    presenter->Present(frames.Indices(), kPitch, frames.Palette());
+  }
+  release.join();
+  Display* observer = XOpenDisplay(xvfb.Name().c_str());
+  ASSERT_NE(observer, nullptr);
+  EXPECT_EQ(DifferingAfterAWhile(observer, window, kWidth, kHeight, Expected(frames, kWidth, kHeight)), "");
+  presenter.reset();
+  XCloseDisplay(observer);
+  XCloseDisplay(holder);
   XCloseDisplay(display);
 }
 
