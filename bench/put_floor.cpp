@@ -23,8 +23,9 @@
 // --skip-ms     frames recorded in the first MS after the first are not
 //               sent (default 1000: the start is not the steady state).
 // --describe    only says what the frames hold, as one JSON line: frames,
-//               and per frame the rectangles, their pixels and the waits
-//               for the server within it (needs no display).
+//               and per frame the rectangles, their pixels, those of them
+//               that changed (null when the record does not say) and the
+//               waits for the server within it (needs no display).
 //
 // The frames are sent over and over, from a full-screen window of the
 // screen's own visual (no window manager's, the pointer hidden over it, as
@@ -68,6 +69,7 @@ struct Step {
   std::int64_t offset = 0;
   int bytesPerLine = 0;
   int width = 0, height = 0, srcX = 0, srcY = 0, dstX = 0, dstY = 0;
+  long long changed = -1;  // of its pixels, those that differ from what was shown (-1: not known)
 };
 using Frame = std::vector<Step>;
 
@@ -99,8 +101,10 @@ Record Read(const std::string& path, std::int64_t skipUs) {
     if (kind == "put") {
       Step s;
       long long offset = 0;
-      if (!(fields >> offset >> s.bytesPerLine >> s.width >> s.height >> s.srcX >> s.srcY >> s.dstX >> s.dstY))
-        Fail(path + ":" + std::to_string(number) + ": a put needs 8 numbers");
+      if (!(fields >> offset >> s.bytesPerLine >> s.width >> s.height >> s.srcX >> s.srcY >> s.dstX >> s.dstY >>
+            s.changed) ||
+          s.changed < -1 || s.changed > std::int64_t{s.width} * s.height)
+        Fail(path + ":" + std::to_string(number) + ": a put needs 9 numbers");
       s.offset = offset;
       const bool fits = offset >= 0 && s.bytesPerLine > 0 && s.bytesPerLine % 4 == 0 && s.width > 0 &&
                         s.height > 0 && s.srcX >= 0 && s.srcY >= 0 && s.width <= kMaxSide && s.height <= kMaxSide &&
@@ -202,7 +206,8 @@ Window ShowWindow(Display* display) {
 }
 
 void Describe(const Record& record) {
-  double rectangles = 0, pixels = 0, syncs = 0;
+  double rectangles = 0, pixels = 0, syncs = 0, changed = 0;
+  bool known = true;
   for (const Frame& frame : record.frames) {
     for (const Step& s : frame) {
       if (s.sync) {
@@ -210,13 +215,16 @@ void Describe(const Record& record) {
       } else {
         ++rectangles;
         pixels += static_cast<double>(s.width) * s.height;
+        changed += static_cast<double>(s.changed);
+        known = known && s.changed >= 0;
       }
     }
   }
   const auto frames = static_cast<double>(record.frames.size());
+  const std::string changedText = known ? std::to_string(changed / frames) : "null";
   std::printf("{\"frames\": %zu, \"rectangles_per_frame\": %.2f, \"pixels_per_frame\": %.1f, "
-              "\"syncs_per_frame\": %.3f, \"segment_bytes\": %lld}\n",
-              record.frames.size(), rectangles / frames, pixels / frames, syncs / frames,
+              "\"changed_pixels_per_frame\": %s, \"syncs_per_frame\": %.3f, \"segment_bytes\": %lld}\n",
+              record.frames.size(), rectangles / frames, pixels / frames, changedText.c_str(), syncs / frames,
               static_cast<long long>(record.segmentBytes));
 }
 

@@ -32,6 +32,8 @@ round bench/put_floor sends exactly those rectangles again, paced at
 REFRESH_HZ, from pixels prepared once in a shared segment, on a fresh Xvfb
 of the same size: its CPU and the X server's, taken as the saver's are, is
 the least any client pays to show those changes on that server.
+Another build of the saver (against) can be measured in the same rounds,
+right after this one at each size, for a before and after in one sitting.
 References: XScreenSaver's hacks (REFERENCES) on the root of a fresh Xvfb
 of the same size in the same round, their CPU and the X server's taken
 the same way.
@@ -370,11 +372,17 @@ def median(values):
     return statistics.median(values) if values else None
 
 
+def against_session(build, size, settle, window, watch_ms, program):
+    """Saver + X per frame of another build of the saver."""
+    run = run_session(build, size, settle, window, watch_ms, [program, "/s"])
+    return per_frame_us(run["saver_cpu"] + run["x_cpu"])
+
+
 FLOOR_RECORD_S = 4.0  # the record's length after the first frame; put_floor skips its first second
 
 
 def measure(build, sizes=None, rounds=3, settle=1.0, window=5.0, watch_ms=800, holds=(3.0, 9.0),
-            callgrind=True, references=None, program=None, floor=True, log=None):
+            callgrind=True, references=None, program=None, floor=True, against=None, log=None):
     log = log or (lambda *args, **kwargs: print(*args, file=sys.stderr, **kwargs))
     sizes = sizes or DEFAULT_SIZES
     program = program or os.path.join(build, "src", "quorvalin")
@@ -387,6 +395,7 @@ def measure(build, sizes=None, rounds=3, settle=1.0, window=5.0, watch_ms=800, h
     samples = {size: [] for size in sizes}
     reference_samples = {(name, size): [] for name in hacks for size in sizes}
     floor_samples = {size: [] for size in sizes}
+    against_samples = {size: [] for size in sizes}
     with tempfile.TemporaryDirectory(prefix="quorvalin-floor-") as records:
         recorded = {}
         if floor:
@@ -398,9 +407,15 @@ def measure(build, sizes=None, rounds=3, settle=1.0, window=5.0, watch_ms=800, h
             order = sizes[r % len(sizes):] + sizes[:r % len(sizes)]
             for size in order:
                 log(f"  round {r + 1}/{rounds}: {size_name(size)}", flush=True)
+                # The other build goes first in every other round, so that
+                # neither always comes first.
+                if against and r % 2:
+                    against_samples[size].append(against_session(build, size, settle, window, watch_ms, against))
                 run = run_session(build, size, settle, window, watch_ms, [program, "/s"])
                 del run["said"]
                 samples[size].append(against_copy_floor(build, size, run))
+                if against and not r % 2:
+                    against_samples[size].append(against_session(build, size, settle, window, watch_ms, against))
                 if size in recorded:
                     floor_samples[size].append(floor_session(build, size, settle, window, recorded[size][0]))
                 for name, path in hacks.items():
@@ -434,6 +449,14 @@ def measure(build, sizes=None, rounds=3, settle=1.0, window=5.0, watch_ms=800, h
         for key in ("changed_per_frame", "frames_seen_per_s", "watch_poll_median_ms", "copy_us",
                     "copy_into_framebuffer_us", "frame_us", "copies_per_frame"):
             row[key] = median(run[key] for run in runs)
+        row["against"] = None
+        if against:
+            others = against_samples[size]
+            row["against"] = {
+                "frame_us": median(others),
+                # This program's saver + X over the other's, round by round.
+                "ratio": median(run["frame_us"] / other if other > 0 else None for run, other in zip(runs, others)),
+            }
         row["floor"] = None
         if size in recorded:
             floors = floor_samples[size]
@@ -468,6 +491,7 @@ def measure(build, sizes=None, rounds=3, settle=1.0, window=5.0, watch_ms=800, h
         "callgrind_holds_s": list(holds) if counts else None,
         "frames_counted_as": f"calls from {FRAME_CALLER} to the host's Present (callgrind call counts)",
         "refresh_hz": REFRESH_HZ, "references": list(hacks), "program": program, "floor": floor,
+        "against": against,
         "sizes": rows,
     }
 
@@ -537,13 +561,27 @@ def print_floor_table(result, out=print):
         "window; ratio: the saver's saver+X / the hack's, round by round")
     if result.get("floor"):
         print_presentation_floor(result, out)
+    if result.get("against"):
+        print_against(result, out)
+
+
+def print_against(result, out=print):
+    out("")
+    out(f"against another build, measured in the same rounds: {result['against']}")
+    out(f"  {'size':>9} {'saver+X us/frame':>16} {'other us/frame':>14} {'ratio':>6}")
+    for row in result["sizes"]:
+        other = row["against"]
+        out(f"  {row['size']:>9} {fmt(row['frame_us'], '.0f'):>16} {fmt(other['frame_us'], '.0f'):>14} "
+            f"{fmt(other['ratio'], '.3f'):>6}")
+    out("  ratio: this program's saver + X over the other's, round by round (median)")
 
 
 def print_presentation_floor(result, out=print):
     out("")
     out("the presentation floor: exactly the saver's rectangles sent again by a client that computes nothing "
         "(same rounds, medians)")
-    out(f"  {'size':>9} {'sent px/frame':>13} {'rects':>6} {'syncs':>5} {'memcpy warm':>11} {'into fb':>8} "
+    out(f"  {'size':>9} {'sent px/frame':>13} {'of them changed':>15} {'rects':>6} {'syncs':>5} {'memcpy warm':>11} "
+        f"{'into fb':>8} "
         f"{'saver+X us':>10} {'/ warm':>7} {'floor us':>8} {'X us':>6} {'/ warm':>7} {'X / warm':>8} "
         f"{'saver+X/floor':>13} {'late':>5}")
     for row in result["sizes"]:
@@ -551,7 +589,8 @@ def print_presentation_floor(result, out=print):
         if not floor:
             continue
         sent = floor["sent"]
-        out(f"  {row['size']:>9} {fmt(sent['pixels_per_frame'], ',.0f'):>13} {fmt(sent['rectangles_per_frame'], '.1f'):>6} "
+        out(f"  {row['size']:>9} {fmt(sent['pixels_per_frame'], ',.0f'):>13} "
+            f"{fmt(sent.get('changed_pixels_per_frame'), ',.0f'):>15} {fmt(sent['rectangles_per_frame'], '.1f'):>6} "
             f"{fmt(sent['syncs_per_frame'], '.2f'):>5} {fmt(row['copy_us'], '.1f'):>11} "
             f"{fmt(row['copy_into_framebuffer_us'], '.1f'):>8} {fmt(row['frame_us'], '.0f'):>10} "
             f"{fmt(row['copies_per_frame'], '.1f') + ' x':>7} {fmt(floor['frame_us'], '.0f'):>8} "
@@ -559,7 +598,8 @@ def print_presentation_floor(result, out=print):
             f"{fmt(floor['x_copies_per_frame'], '.1f') + ' x':>8} {fmt(floor['saver_to_floor'], '.2f') + ' x':>13} "
             f"{fmt(100 * floor['late_share'] if floor['late_share'] is not None else None, '.1f') + ' %':>5}")
     out("  sent px/frame, rects, syncs: per frame of what the saver sent (recorded from the running saver by "
-        "bench/record_puts; syncs: XSync within a frame)")
+        "bench/record_puts; syncs: XSync within a frame); of them changed: those that differ from what the window "
+        "showed there (exact, the same frames)")
     out("  memcpy warm: as above (both sides cached); into fb: the same bytes copied each time to the next part of "
         "a buffer the size of the screen's framebuffer (source warm)")
     out("  floor us: bench/put_floor's CPU + the X server's per frame while it sends those rectangles at "
