@@ -278,9 +278,26 @@ void X11Presenter::Draw(const std::uint8_t* indices, int pitch, const PALETTEENT
     damage_.StartFromBlank(frameWidth_, frameHeight_, palette);
   }
   damage_.Changed(indices, frameWidth_, frameHeight_, pitch, palette);
+  // A frame the pool can hold reaches the server in one go, so that it is
+  // shown whole: the pool starts over before it rather than midway (and one
+  // it cannot hold is cut as few times as can be).
+  std::size_t needed = 0;
+  for (const FrameRect& part : damage_.Joined()) {
+    const FrameRect area = scaler_.AreaShowing(part);
+    needed += static_cast<std::size_t>(std::max(0, area.width)) * static_cast<std::size_t>(std::max(0, area.height));
+  }
+  if (pool_->used + needed > pool_->capacity) StartPoolOver();
   for (const FrameRect& part : damage_.Joined()) Send(indices, pitch, scaler_.AreaShowing(part));
   shown_ = true;
   XFlush(display_);
+}
+
+void X11Presenter::StartPoolOver() {
+  // Requests run in order: once the server answers, it has read all that
+  // was sent from the pool.
+  if (pool_->pending) XSync(display_, False);
+  pool_->used = 0;
+  pool_->pending = false;
 }
 
 void X11Presenter::Send(const std::uint8_t* indices, int pitch, const FrameRect& area) {
@@ -292,13 +309,7 @@ void X11Presenter::Send(const std::uint8_t* indices, int pitch, const FrameRect&
   for (int top = area.y; top < area.y + area.height; top += rowsAtOnce) {
     const int rows = std::min(rowsAtOnce, area.y + area.height - top);
     const std::size_t needed = rowPixels * static_cast<std::size_t>(rows);
-    if (pool.used + needed > pool.capacity) {
-      // Requests run in order: once the server answers, it has read all that
-      // was sent from the pool, and the pool starts over.
-      if (pool.pending) XSync(display_, False);
-      pool.used = 0;
-      pool.pending = false;
-    }
+    if (pool.used + needed > pool.capacity) StartPoolOver();
     std::uint32_t* pixels = pool.pixels + pool.used;
     const FrameRect slice{area.x, top, area.width, rows};
     scaler_.Scale(indices, pitch, colours_, slice, pixels, area.width * 4);

@@ -71,6 +71,9 @@ class X11Presenter {
   void ChooseFormat();
   void MakeColormap();
   void StopSharing();
+  // Waits, if it must, until the server has read all that was sent from the
+  // pool, which then starts over.
+  void StartPoolOver();
   void FitToWindow();
   void SetColours(const PALETTEENTRY* palette);
   // Sends what changed since the last frame.
