@@ -15,16 +15,8 @@ __attribute__((target("avx2"))) inline __m256i KeyedBlend32(const std::uint8_t* 
   return _mm256_blendv_epi8(s, d, _mm256_cmpeq_epi8(s, keys));
 }
 
-}  // namespace
-
-__attribute__((target("avx2"))) void CopyRowsKeyedAvx2(std::uint8_t* dst, std::ptrdiff_t dstPitch,
-                                                       const std::uint8_t* src, std::ptrdiff_t srcPitch, int width,
-                                                       int height, std::uint8_t key) {
-  if (width <= 0 || height <= 0) return;
-  if (width < 32) {
-    CopyRowsKeyedSse2(dst, dstPitch, src, srcPitch, width, height, key);
-    return;
-  }
+__attribute__((target("avx2"))) void CopyRows32(std::uint8_t* dst, std::ptrdiff_t dstPitch, const std::uint8_t* src,
+                                                std::ptrdiff_t srcPitch, int width, int height, std::uint8_t key) {
   const __m256i keys = _mm256_set1_epi8(static_cast<char>(key));
   const int tail = width - 32;
   for (int row = 0; row < height; ++row, dst += dstPitch, src += srcPitch) {
@@ -36,6 +28,18 @@ __attribute__((target("avx2"))) void CopyRowsKeyedAvx2(std::uint8_t* dst, std::p
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), KeyedBlend32(dst + i, src + i, keys));
     if (i < width) _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + tail), last);
   }
+}
+
+}  // namespace
+
+void CopyRowsKeyedAvx2(std::uint8_t* dst, std::ptrdiff_t dstPitch, const std::uint8_t* src, std::ptrdiff_t srcPitch,
+                       int width, int height, std::uint8_t key) {
+  if (width <= 0 || height <= 0) return;
+  if (width < 32) {
+    CopyRowsKeyedSse2(dst, dstPitch, src, srcPitch, width, height, key);
+    return;
+  }
+  CopyRows32(dst, dstPitch, src, srcPitch, width, height, key);
 }
 
 }  // namespace platform::ddraw
