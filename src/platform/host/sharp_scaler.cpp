@@ -356,6 +356,10 @@ void SharpScaler::Scale(const std::uint8_t* indices, int pitch, const std::uint3
     for (int y = area.y; y < area.y + area.height; ++y, out += destPitch) {
       const std::uint8_t* row = indices + static_cast<std::ptrdiff_t>(y) * pitch + area.x;
       auto* line = reinterpret_cast<std::uint32_t*>(out);
+      if (wide_) {
+        avx2::ColoursOf(row, colours, area.width, line);
+        continue;
+      }
       int i = 0;
       // Eight indices a load, four pixels a store.
       for (; i + 8 <= area.width; i += 8) {

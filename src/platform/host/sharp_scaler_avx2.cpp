@@ -26,6 +26,22 @@ __attribute__((target("avx2"))) inline __m256i Mix8(__m256i x, __m256i y, __m256
   return _mm256_packus_epi16(low, high);
 }
 
+// The colours of eight indices, each index read as a byte and its colour
+// inserted from memory: two instructions a pixel.
+__attribute__((target("avx2"))) inline __m256i ColoursOfEight(const std::uint8_t* index,
+                                                               const std::uint32_t* colours) {
+  const auto at = [&](int k) { return static_cast<int>(colours[index[k]]); };
+  return _mm256_setr_epi32(at(0), at(1), at(2), at(3), at(4), at(5), at(6), at(7));
+}
+
+__attribute__((target("avx2"))) void Colours(const std::uint8_t* indices, const std::uint32_t* colours, int count,
+                                             std::uint32_t* out) {
+  int i = 0;
+  for (; i + 8 <= count; i += 8)
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), ColoursOfEight(indices + i, colours));
+  for (; i < count; ++i) out[i] = colours[indices[i]];
+}
+
 // Chunks [first, end) of window columns into out (at the first chunk's
 // first column), from frame columns p0 on: their colours, each one mixed
 // with the next as its mixed column shows it (groups of eight), and then
@@ -39,12 +55,7 @@ __attribute__((target("avx2"))) void Enlarge(const ChunkPlan& plan, const std::u
   for (int i = 0; i < 8 * groups + 8; i += 8) {
     const int p = p0 + i;
     if (p + 8 <= frameWidth) {
-      const std::uint8_t* index = row + p;
-      // Each index read as a byte and its colour inserted from memory: two
-      // instructions a pixel.
-      const auto at = [&](int k) { return static_cast<int>(colours[index[k]]); };
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(colour + i),
-                          _mm256_setr_epi32(at(0), at(1), at(2), at(3), at(4), at(5), at(6), at(7)));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(colour + i), ColoursOfEight(row + p, colours));
     } else {
       // Past the frame's last column: copies of it, which nothing shows.
       for (int k = 0; k < 8; ++k) colour[i + k] = colours[row[std::min(p + k, last)]];
@@ -132,6 +143,10 @@ void EnlargeRow(const ChunkPlan& plan, const std::uint8_t* row, const std::uint3
 
 void MixRows(const std::uint32_t* a, const std::uint32_t* b, unsigned share, std::uint32_t* out, int count) {
   Mix(a, b, share, out, count);
+}
+
+void ColoursOf(const std::uint8_t* indices, const std::uint32_t* colours, int count, std::uint32_t* out) {
+  Colours(indices, colours, count, out);
 }
 
 }  // namespace platform::desktop::avx2

@@ -28,6 +28,9 @@ int ScratchFor(const ChunkPlan& plan, int left, int width);
 void EnlargeRow(const ChunkPlan& plan, const std::uint8_t* row, const std::uint32_t* colours, int left, int width,
                 std::uint32_t* out, std::uint32_t* colour, std::uint32_t* mixed);
 
+// out[i] = colours[indices[i]] for i < count: the frame's own size.
+void ColoursOf(const std::uint8_t* indices, const std::uint32_t* colours, int count, std::uint32_t* out);
+
 // out = a and b mixed byte by byte, share/256 of b.
 void MixRows(const std::uint32_t* a, const std::uint32_t* b, unsigned share, std::uint32_t* out, int count);
 
