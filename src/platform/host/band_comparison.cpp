@@ -1,11 +1,18 @@
 #include "host/band_comparison.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <immintrin.h>
 
 namespace platform::desktop {
 namespace {
+
+// Columns compared at once along the band's rows: the marks of their steps
+// stay in the first-level cache while each row is read straight along, two
+// streams in and one out, which the caches see coming even when the frame
+// and its copy have to come from memory.
+constexpr int kBlockColumns = 2048;
 
 // Up to 16 bytes of a row; what lies past count reads as 0.
 inline __m128i Load(const std::uint8_t* p, int count) {
@@ -25,29 +32,10 @@ inline void Store(std::uint8_t* p, __m128i value, int count) {
   std::memcpy(p, part, static_cast<std::size_t>(count));
 }
 
-// The count (up to 16) bytes at column x down the band's rows, compared and
-// kept: each byte of the result holds the rows (bit r for row r) in which
-// that column changed. Two cells at once, with no branch on the pixels.
-template <int kRows>
-inline __m128i Marks16(const BandRows& band, int x, int count) {
-  const int rows = kRows > 0 ? kRows : band.rows;
-  // In locals: the stores into the copy could otherwise be taken to change
-  // the band's description.
-  const std::uint8_t* now = band.now + x;
-  std::uint8_t* kept = band.kept + x;
-  const std::ptrdiff_t pitch = band.pitch;
-  const std::ptrdiff_t keptPitch = band.width;
-  __m128i marks = _mm_setzero_si128();
-  __m128i bit = _mm_set1_epi8(1);
-#pragma GCC unroll 8
-  for (int r = 0; r < rows; ++r) {
-    const __m128i value = Load(now + pitch * r, count);
-    const __m128i same = _mm_cmpeq_epi8(value, Load(kept + keptPitch * r, count));
-    marks = _mm_or_si128(marks, _mm_andnot_si128(same, bit));
-    Store(kept + keptPitch * r, value, count);
-    bit = _mm_add_epi8(bit, bit);
-  }
-  return marks;
+// The marks of a step: each byte holds the rows (bit r for row r) in which
+// its column changed, with no branch on the pixels.
+inline __m128i Marked(__m128i marks, __m128i now, __m128i before, __m128i rowBit) {
+  return _mm_or_si128(marks, _mm_andnot_si128(_mm_cmpeq_epi8(now, before), rowBit));
 }
 
 // The two cells of a step of 16 columns from its marks.
@@ -63,67 +51,100 @@ inline void Record16(__m128i marks, std::uint8_t* columns, std::uint8_t* rows) {
   rows[1] = static_cast<std::uint8_t>(_mm_extract_epi16(all, 4));
 }
 
-// Columns [x, width) in steps of 16, the last one cut short.
-template <int kRows>
-inline void CompareFrom(const BandRows& band, int x, std::uint8_t* columns, std::uint8_t* rows) {
-  for (; x + 16 <= band.width; x += 16) Record16(Marks16<kRows>(band, x, 16), columns + x / 8, rows + x / 8);
-  if (x < band.width) Record16(Marks16<kRows>(band, x, band.width - x), columns + x / 8, rows + x / 8);
-}
-
-template <int kRows>
-__attribute__((target("avx2"))) void CompareAvx2(const BandRows& band, std::uint8_t* columns, std::uint8_t* rows) {
-  const int rowCount = kRows > 0 ? kRows : band.rows;
-  const std::uint8_t* const now = band.now;
-  std::uint8_t* const kept = band.kept;
+// Whole steps of 16 in columns [x, end), row after row.
+inline void Compare16(const BandRows& band, int x, int end, std::uint8_t* columns, std::uint8_t* rows) {
+  const int steps = (end - x) / 16;
+  // In locals: the stores into the copy could otherwise be taken to change
+  // the band's description.
+  const std::uint8_t* const now = band.now + x;
+  std::uint8_t* const kept = band.kept + x;
   const std::ptrdiff_t pitch = band.pitch;
   const std::ptrdiff_t keptPitch = band.width;
-  const int width = band.width;
+  __m128i marks[kBlockColumns / 16];
+  std::fill_n(marks, steps, _mm_setzero_si128());
+  __m128i bit = _mm_set1_epi8(1);
+  for (int r = 0; r < band.rows; ++r, bit = _mm_add_epi8(bit, bit)) {
+    const std::uint8_t* in = now + pitch * r;
+    std::uint8_t* copy = kept + keptPitch * r;
+    for (int s = 0; s < steps; ++s) {
+      const __m128i value = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * s));
+      auto* keptStep = reinterpret_cast<__m128i*>(copy + 16 * s);
+      marks[s] = Marked(marks[s], value, _mm_loadu_si128(keptStep), bit);
+      _mm_storeu_si128(keptStep, value);
+    }
+  }
+  for (int s = 0; s < steps; ++s) Record16(marks[s], columns + x / 8 + 2 * s, rows + x / 8 + 2 * s);
+}
+
+// The last count (under 16) columns from x.
+inline void CompareTail(const BandRows& band, int x, int count, std::uint8_t* columns, std::uint8_t* rows) {
+  __m128i marks = _mm_setzero_si128();
+  __m128i bit = _mm_set1_epi8(1);
+  for (int r = 0; r < band.rows; ++r, bit = _mm_add_epi8(bit, bit)) {
+    const std::uint8_t* in = band.now + band.pitch * r + x;
+    std::uint8_t* copy = band.kept + static_cast<std::ptrdiff_t>(band.width) * r + x;
+    const __m128i value = Load(in, count);
+    marks = Marked(marks, value, Load(copy, count), bit);
+    Store(copy, value, count);
+  }
+  Record16(marks, columns + x / 8, rows + x / 8);
+}
+
+// Whole steps of 32 in columns [x, end), row after row.
+__attribute__((target("avx2"))) void Compare32(const BandRows& band, int x, int end, std::uint8_t* columns,
+                                               std::uint8_t* rows) {
+  const int steps = (end - x) / 32;
+  const std::uint8_t* const now = band.now + x;
+  std::uint8_t* const kept = band.kept + x;
+  const std::ptrdiff_t pitch = band.pitch;
+  const std::ptrdiff_t keptPitch = band.width;
+  __m256i marks[kBlockColumns / 32];
+  std::fill_n(marks, steps, _mm256_setzero_si256());
+  __m256i bit = _mm256_set1_epi8(1);
+  for (int r = 0; r < band.rows; ++r, bit = _mm256_add_epi8(bit, bit)) {
+    const std::uint8_t* in = now + pitch * r;
+    std::uint8_t* copy = kept + keptPitch * r;
+    for (int s = 0; s < steps; ++s) {
+      const __m256i value = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 32 * s));
+      auto* keptStep = reinterpret_cast<__m256i*>(copy + 32 * s);
+      const __m256i same = _mm256_cmpeq_epi8(value, _mm256_loadu_si256(keptStep));
+      marks[s] = _mm256_or_si256(marks[s], _mm256_andnot_si256(same, bit));
+      _mm256_storeu_si256(keptStep, value);
+    }
+  }
   // Byte 0 of each eight to the start of its half: the rows of the cells.
   const __m256i firstBytes = _mm256_setr_epi8(0, 8, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,  //
                                               0, 8, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-  int x = 0;
-  for (; x + 32 <= width; x += 32) {
-    __m256i marks = _mm256_setzero_si256();
-    __m256i bit = _mm256_set1_epi8(1);
-#pragma GCC unroll 8
-    for (int r = 0; r < rowCount; ++r) {
-      const __m256i value = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(now + pitch * r + x));
-      auto* keptStep = reinterpret_cast<__m256i*>(kept + keptPitch * r + x);
-      const __m256i same = _mm256_cmpeq_epi8(value, _mm256_loadu_si256(keptStep));
-      marks = _mm256_or_si256(marks, _mm256_andnot_si256(same, bit));
-      _mm256_storeu_si256(keptStep, value);
-      bit = _mm256_add_epi8(bit, bit);
-    }
+  for (int s = 0; s < steps; ++s) {
+    const int cell = x / 8 + 4 * s;
     const unsigned changed =
-        ~static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(marks, _mm256_setzero_si256())));
-    std::memcpy(columns + x / 8, &changed, 4);  // little-endian: cell c in byte c
-    __m256i all = _mm256_or_si256(marks, _mm256_srli_epi64(marks, 32));
+        ~static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(marks[s], _mm256_setzero_si256())));
+    std::memcpy(columns + cell, &changed, 4);  // little-endian: the step's cell c in byte c
+    __m256i all = _mm256_or_si256(marks[s], _mm256_srli_epi64(marks[s], 32));
     all = _mm256_or_si256(all, _mm256_srli_epi64(all, 16));
     all = _mm256_or_si256(all, _mm256_srli_epi64(all, 8));
     all = _mm256_shuffle_epi8(all, firstBytes);
     const __m128i four = _mm_unpacklo_epi16(_mm256_castsi256_si128(all), _mm256_extracti128_si256(all, 1));
     const int cellRows = _mm_cvtsi128_si32(four);
-    std::memcpy(rows + x / 8, &cellRows, 4);
+    std::memcpy(rows + cell, &cellRows, 4);
   }
-  CompareFrom<kRows>(band, x, columns, rows);
 }
 
 }  // namespace
 
 void CompareBandSse2(const BandRows& band, std::uint8_t* columns, std::uint8_t* rows) {
-  if (band.rows == 8) {
-    CompareFrom<8>(band, 0, columns, rows);
-  } else {
-    CompareFrom<0>(band, 0, columns, rows);
-  }
+  const int whole = band.width / 16 * 16;
+  for (int x = 0; x < whole; x += kBlockColumns) Compare16(band, x, std::min(whole, x + kBlockColumns), columns, rows);
+  if (whole < band.width) CompareTail(band, whole, band.width - whole, columns, rows);
 }
 
 void CompareBandAvx2(const BandRows& band, std::uint8_t* columns, std::uint8_t* rows) {
-  if (band.rows == 8) {
-    CompareAvx2<8>(band, columns, rows);
-  } else {
-    CompareAvx2<0>(band, columns, rows);
-  }
+  const int whole = band.width / 32 * 32;
+  for (int x = 0; x < whole; x += kBlockColumns) Compare32(band, x, std::min(whole, x + kBlockColumns), columns, rows);
+  // What is left: a step of 16 and the last few columns.
+  const int sixteen = whole + (band.width - whole) / 16 * 16;
+  if (whole < sixteen) Compare16(band, whole, sixteen, columns, rows);
+  if (sixteen < band.width) CompareTail(band, sixteen, band.width - sixteen, columns, rows);
 }
 
 }  // namespace platform::desktop

@@ -1,6 +1,6 @@
 // Both forms of the band comparison against the plainest one, column by
-// column, on bands of every width up to a few steps of 32 and every height
-// up to eight rows.
+// column, on bands of every width up to a few steps of 32 and some much
+// wider, and every height up to eight rows.
 #include "host/band_comparison.h"
 
 #include "host/vector_width.h"
@@ -26,7 +26,12 @@ TEST(BandComparison, EachFormMarksExactlyTheChangedColumnsAndRowsAndKeepsTheBand
   std::mt19937 random(5);
   for (const Form& form : forms) {
     SCOPED_TRACE(form.label);
-    for (int width = 1; width <= 100; ++width) {
+    // Every small width, and wide ones that take more than one block of
+    // columns along the rows.
+    std::vector<int> widths;
+    for (int width = 1; width <= 100; ++width) widths.push_back(width);
+    for (int width : {2047, 2048, 2049, 2096, 4133}) widths.push_back(width);
+    for (int width : widths) {
       for (int rows = 1; rows <= 8; ++rows) {
         SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(rows));
         const int pitch = width + 7;
