@@ -194,6 +194,8 @@ void SharpScaler::PlanChunks() {
   // of nothing, for the reads past its end.
   const int groups = (frameWidth_ + 7) / 8 + 2;
   groupShares_.assign(32 * static_cast<std::size_t>(groups), 0);
+  wideColour_.assign(static_cast<std::size_t>(avx2::ScratchPixels(frameWidth_)), 0);
+  wideMixed_.assign(wideColour_.size(), 0);
   static constexpr int kLaneOf[8] = {0, 4, 16, 20, 8, 12, 24, 28};
   for (int p = 0; p < frameWidth_; ++p)
     std::fill_n(groupShares_.begin() + 32 * (p / 8) + kLaneOf[p % 8], 4,
@@ -218,9 +220,6 @@ void SharpScaler::ScaleRow(const std::uint8_t* row, const std::uint32_t* colours
   if (!chunkBase_.empty()) {
     const avx2::ChunkPlan plan{chunkBase_.data(), chunkLanes_.data(), groupShares_.data(), frameWidth_,
                                !columnsPure_};
-    const auto scratch = static_cast<std::size_t>(avx2::ScratchFor(plan, left, width));
-    if (wideColour_.size() < scratch) wideColour_.resize(scratch);
-    if (wideMixed_.size() < scratch) wideMixed_.resize(scratch);
     avx2::EnlargeRow(plan, row, colours, left, width, out, wideColour_.data(), wideMixed_.data());
   } else if (margin_ > 0) {
     ScaleRowByRuns(row, colours, left, width, out);

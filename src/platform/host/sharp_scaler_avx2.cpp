@@ -125,14 +125,13 @@ Span SpanOf(const ChunkPlan& plan, int left, int width) {
   span.first = left / 8;
   span.end = (left + width + 7) / 8;
   span.p0 = plan.base[span.first] / 8 * 8;
-  // The last chunk reads eight colours from its base.
+  // The last chunk reads eight colours from its base: at most the frame's
+  // width and 14 from p0, so ScratchPixels holds them and the group more.
   span.groups = (plan.base[span.end - 1] + 8 - span.p0 + 7) / 8;
   return span;
 }
 
 }  // namespace
-
-int ScratchFor(const ChunkPlan& plan, int left, int width) { return 8 * SpanOf(plan, left, width).groups + 8; }
 
 void EnlargeRow(const ChunkPlan& plan, const std::uint8_t* row, const std::uint32_t* colours, int left, int width,
                 std::uint32_t* out, std::uint32_t* colour, std::uint32_t* mixed) {

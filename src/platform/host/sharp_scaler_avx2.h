@@ -18,13 +18,13 @@ struct ChunkPlan {
   bool mixes;  // some window column mixes two frame columns
 };
 
-// The scratch (in pixels) each of the two rows EnlargeRow takes needs for
-// window columns [left, left + width).
-int ScratchFor(const ChunkPlan& plan, int left, int width);
+// The scratch (in pixels) each of the two rows EnlargeRow takes needs, for
+// frames frameWidth wide.
+constexpr int ScratchPixels(int frameWidth) { return frameWidth + 32; }
 
 // Window columns [left, left + width) of one frame row into out, which may
 // be written up to seven pixels before and after; colour and mixed are
-// scratch of ScratchFor pixels each.
+// scratch of ScratchPixels each.
 void EnlargeRow(const ChunkPlan& plan, const std::uint8_t* row, const std::uint32_t* colours, int left, int width,
                 std::uint32_t* out, std::uint32_t* colour, std::uint32_t* mixed);
 
