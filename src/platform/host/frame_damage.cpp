@@ -39,9 +39,9 @@ void FrameDamage::StartFromBlank(int width, int height, const PALETTEENTRY* pale
   for (int i = 0; i < 256; ++i) colours_[i] = Colour(palette[i]);
 }
 
-// Compares rows [top, top + rows) of the frame with the kept copy, down the
-// band's rows sixteen or 32 columns at a time, with no branch on the
-// pixels, and keeps them anew.
+// Compares rows [top, top + rows) of the frame with the kept copy along
+// each row, 32 columns a step where the processor has AVX2 and 16 where it
+// has not, with no branch on the pixels, and keeps them anew.
 void FrameDamage::CompareBand(const std::uint8_t* indices, int pitch, int top, int rows) {
   static_assert(kCellColumns == 8 && kBandRows == 8, "a cell's columns and the band's rows fit in a byte");
   const BandRows band{indices + static_cast<std::ptrdiff_t>(pitch) * top, pitch,

@@ -7,7 +7,10 @@
 // takes each pixel from the two frame pixels nearest its centre, mixed.
 //
 // Pure arithmetic over pixels, so it is tested without a display; the
-// presenter calls it for the parts of the window that changed.
+// presenter calls it for the parts of the window that changed. Where the
+// processor has AVX2 (host/vector_width.h, looked at in Fit), enlargements
+// and the frame's own size take kernels of that width
+// (sharp_scaler_avx2.h), with the same pixels.
 #pragma once
 
 #include "host/frame_scaling.h"
