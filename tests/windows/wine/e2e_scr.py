@@ -214,7 +214,8 @@ class SaverWindow(WineTestCase):
         self.assertEqual(before[:2], DESKTOP_SIZE)
         watch = self.session.watch_created()
         saver, window = self.start_running_saver()
-        created = [w for w in watch.stop(settle=0) if w.class_name == ws.SAVER_CLASS]
+        watch.wait_for(lambda w: w.class_name == ws.SAVER_CLASS)
+        created = [w for w in watch.stop() if w.class_name == ws.SAVER_CLASS]
 
         self.assertEqual(window.program, SAVER_PROGRAM)
         self.assertEqual(window.title, SAVER_TITLE)

@@ -542,11 +542,19 @@ class Watch:
         if "ready" not in self.program.output():
             raise HarnessError(f"the watching probe ended: {self.program.output()!r}")
 
+    def seen(self):
+        return [item for item in parse_probe_lines(self.program.output()) if isinstance(item, WindowInfo)]
+
+    def wait_for(self, predicate, timeout=30):
+        """Whether a window that predicate accepts is reported within timeout
+        seconds: events reach the watching probe as messages, in its own time."""
+        return bool(wait_until(lambda: any(predicate(window) for window in self.seen()), timeout))
+
     def stop(self, settle=0.5):
         """Ends the watch after settle seconds (events still on their way) and returns what it saw."""
         time.sleep(settle)
         stop_process(self.program.process, grace=2)
-        return [item for item in parse_probe_lines(self.program.output()) if isinstance(item, WindowInfo)]
+        return self.seen()
 
 
 def parse_ppm(data):
