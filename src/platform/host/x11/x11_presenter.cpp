@@ -4,8 +4,6 @@
 
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
-#include <sys/ipc.h>
-#include <sys/shm.h>
 
 #include <algorithm>
 #include <bit>
@@ -40,21 +38,21 @@ unsigned short Wide(unsigned value) { return static_cast<unsigned short>(value *
 
 }  // namespace
 
-// Memory the window's pixels are written into before they are sent: shared
+// Where the window's pixels are written before they are sent: memory shared
 // with the server where it can be, so sending is a copy on the server's
 // side only.
 struct X11Presenter::Pool {
-  XShmSegmentInfo shm{};
-  bool shared = false;
+  explicit Pool(Display* display, PixelSharing best) : shared(display, kPoolBytes, best) {}
+  SharedPixels shared;
   std::vector<std::uint32_t> plain;
   std::uint32_t* pixels = nullptr;
-  std::size_t capacity = 0;  // in pixels
+  std::size_t capacity = kPoolBytes / sizeof(std::uint32_t);  // in pixels
   std::size_t used = 0;
   bool pending = false;  // the server may still read what was sent
 };
 
 X11Presenter::X11Presenter(Display* display, Window window, Visual* visual, int depth, int frameWidth,
-                           int frameHeight, int windowWidth, int windowHeight)
+                           int frameHeight, int windowWidth, int windowHeight, PixelSharing sharing)
     : display_(display),
       window_(window),
       gc_(XCreateGC(display, window, 0, nullptr)),
@@ -64,33 +62,12 @@ X11Presenter::X11Presenter(Display* display, Window window, Visual* visual, int 
       frameHeight_(frameHeight),
       windowWidth_(windowWidth),
       windowHeight_(windowHeight),
-      pool_(std::make_unique<Pool>()) {
+      pool_(std::make_unique<Pool>(display, sharing)) {
   ChooseFormat();
   if (unsupported_ == nullptr && visual->c_class != TrueColor) MakeColormap();
   Pool& pool = *pool_;
-  pool.capacity = kPoolBytes / sizeof(std::uint32_t);
-  const std::string_view name = DisplayString(display);
-  const bool local = name.starts_with(":") || name.starts_with("unix:");
-  if (local && XShmQueryExtension(display)) {
-    pool.shm.shmid = shmget(IPC_PRIVATE, kPoolBytes, IPC_CREAT | 0600);
-    void* address = pool.shm.shmid >= 0 ? shmat(pool.shm.shmid, nullptr, 0) : reinterpret_cast<void*>(-1);
-    // Marked for removal right after our own attach, before anything waits
-    // on the server: the segment then goes with its last user however the
-    // process ends (Linux lets the server attach a segment so marked while
-    // we hold it).
-    if (pool.shm.shmid >= 0) shmctl(pool.shm.shmid, IPC_RMID, nullptr);
-    if (address != reinterpret_cast<void*>(-1)) {
-      pool.shm.shmaddr = static_cast<char*>(address);
-      pool.shm.readOnly = True;
-      CheckedRequests attach(display);
-      XShmAttach(display, &pool.shm);
-      pool.shared = !attach.AnyFailed();
-      if (!pool.shared) shmdt(address);
-    }
-  }
-  if (pool.shared) {
-    pool.pixels = reinterpret_cast<std::uint32_t*>(pool.shm.shmaddr);
-  } else {
+  pool.pixels = pool.shared.Pixels();
+  if (pool.pixels == nullptr) {
     pool.plain.resize(pool.capacity);
     pool.pixels = pool.plain.data();
   }
@@ -192,15 +169,14 @@ void X11Presenter::MakeColormap() {
 // memory does, and the pixels travel in the requests from now on.
 void X11Presenter::StopSharing() {
   Pool& pool = *pool_;
-  if (!pool.shared) return;
-  XShmDetach(display_, &pool.shm);
-  XSync(display_, False);
-  shmdt(pool.shm.shmaddr);
-  pool.shared = false;
+  if (pool.shared.Way() == PixelSharing::kNone) return;
+  pool.shared.Stop();
   pool.pending = false;
   pool.plain.resize(pool.capacity);
   pool.pixels = pool.plain.data();
 }
+
+PixelSharing X11Presenter::Sharing() const { return pool_->shared.Way(); }
 
 void X11Presenter::FitToWindow() {
   scale_ = desktop::FrameScaleFor(frameWidth_, frameHeight_, windowWidth_, windowHeight_);
@@ -275,7 +251,7 @@ bool X11Presenter::Present(const std::uint8_t* indices, int pitch, const PALETTE
     Draw(indices, pitch, palette);
     refused = first.AnyFailed();
   }
-  if (refused && pool_->shared) {
+  if (refused && pool_->shared.Way() != PixelSharing::kNone) {
     StopSharing();
     damage_.Forget();
     CheckedRequests plain(display_);
@@ -318,7 +294,7 @@ void X11Presenter::Send(const std::uint8_t* indices, int pitch, const FrameRect&
     const int rows = std::min(rowsAtOnce, area.y + area.height - top);
     const std::size_t needed = rowPixels * static_cast<std::size_t>(rows);
     if (pool.used + needed > pool.capacity) {
-      if (pool.shared && pool.pending) XSync(display_, False);  // requests run in order: all read now
+      if (pool.pending) XSync(display_, False);  // requests run in order: all read now
       pool.used = 0;
       pool.pending = false;
     }
@@ -352,11 +328,11 @@ void X11Presenter::Send(const std::uint8_t* indices, int pitch, const FrameRect&
     image.blue_mask = visual_->blue_mask;
     XInitImage(&image);
     // Which shared segment the pixels lie in, for XShmPutImage.
-    image.obdata = reinterpret_cast<char*>(&pool.shm);
+    image.obdata = reinterpret_cast<char*>(pool.shared.Segment());
     sentAny_ = true;
     const int x = scale_.rect.x + area.x;
     const int y = scale_.rect.y + top;
-    if (pool.shared) {
+    if (pool.shared.Way() != PixelSharing::kNone) {
       XShmPutImage(display_, window_, gc_, &image, 0, 0, x, y, static_cast<unsigned>(area.width),
                    static_cast<unsigned>(rows), False);
       pool.pending = true;

@@ -23,6 +23,7 @@
 #include "host/frame_scaling.h"
 #include "host/pixel_format.h"
 #include "host/sharp_scaler.h"
+#include "host/x11/x11_shared_pixels.h"
 
 #include <windows.h>
 
@@ -37,9 +38,11 @@ namespace platform::x11 {
 class X11Presenter {
  public:
   // Frames of frameWidth x frameHeight onto window (of the given visual and
-  // depth), now windowWidth x windowHeight.
+  // depth), now windowWidth x windowHeight; the pixels go through memory
+  // shared with the server in the best way it offers, no better than
+  // sharing (x11_shared_pixels.h).
   X11Presenter(Display* display, Window window, Visual* visual, int depth, int frameWidth, int frameHeight,
-               int windowWidth, int windowHeight);
+               int windowWidth, int windowHeight, PixelSharing sharing = PixelSharing::kMemoryFile);
   ~X11Presenter();
   X11Presenter(const X11Presenter&) = delete;
   X11Presenter& operator=(const X11Presenter&) = delete;
@@ -59,6 +62,9 @@ class X11Presenter {
   bool Present(const std::uint8_t* indices, int pitch, const PALETTEENTRY* palette);
   // The window lost its pixels (exposed): the last frame again.
   void Repaint();
+  // How the pixels reach the server now (the first frame refused through
+  // shared memory gives it up).
+  PixelSharing Sharing() const;
 
  private:
   struct Pool;

@@ -11,11 +11,16 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <fstream>
+#include <functional>
 #include <memory>
+#include <sstream>
 #include <random>
 #include <string>
 #include <thread>
@@ -87,11 +92,11 @@ std::vector<std::uint32_t> Expected(const FrameSequence& frames, int width, int 
   return picture;
 }
 
-class X11PresenterTest : public ::testing::TestWithParam<std::array<int, 2>> {};
-
-TEST_P(X11PresenterTest, AfterEveryFrameTheWindowHoldsThatFrameEnlargedWhole) {
-  const int width = GetParam()[0];
-  const int height = GetParam()[1];
+// Shows 24 moving frames on a window of width x height on a private Xvfb,
+// and after every sixth the window must hold that frame enlarged whole, as
+// another client reads it. inUse is called while the presenter lives.
+void ShowsEveryFrameWhole(int width, int height, PixelSharing sharing,
+                          const std::function<void(const X11Presenter&)>& inUse = nullptr) {
   PrivateXvfb xvfb({"-screen", "0", std::to_string(width) + "x" + std::to_string(height) + "x24"});
   if (xvfb.Name().empty()) GTEST_SKIP() << "no Xvfb";
   Display* display = XOpenDisplay(xvfb.Name().c_str());
@@ -108,7 +113,7 @@ TEST_P(X11PresenterTest, AfterEveryFrameTheWindowHoldsThatFrameEnlargedWhole) {
   XSync(display, False);
   auto presenter = std::make_unique<X11Presenter>(display, window, DefaultVisual(display, screen),
                                                   DefaultDepth(display, screen), kFrameWidth, kFrameHeight, width,
-                                                  height);
+                                                  height, sharing);
   // A reader of its own, as another client sees the screen.
   Display* observer = XOpenDisplay(xvfb.Name().c_str());
   ASSERT_NE(observer, nullptr);
@@ -147,9 +152,16 @@ TEST_P(X11PresenterTest, AfterEveryFrameTheWindowHoldsThatFrameEnlargedWhole) {
     }
     ASSERT_EQ(seen, "");
   }
+  if (inUse) inUse(*presenter);
   presenter.reset();
   XCloseDisplay(observer);
   XCloseDisplay(display);
+}
+
+class X11PresenterTest : public ::testing::TestWithParam<std::array<int, 2>> {};
+
+TEST_P(X11PresenterTest, AfterEveryFrameTheWindowHoldsThatFrameEnlargedWhole) {
+  ShowsEveryFrameWhole(GetParam()[0], GetParam()[1], PixelSharing::kMemoryFile);
 }
 
 std::string SizeName(const ::testing::TestParamInfo<std::array<int, 2>>& info) {
@@ -166,6 +178,59 @@ INSTANTIATE_TEST_SUITE_P(Sizes, X11PresenterTest,
                                            std::array<int, 2>{1001, 723}, std::array<int, 2>{3840, 2160},
                                            std::array<int, 2>{500, 333}),
                          SizeName);
+
+// The System V segments this process created, each with whether it is
+// already marked for removal (it goes with its last user), from the
+// kernel's list.
+std::vector<std::pair<int, bool>> SegmentsOfThisProcess() {
+  std::vector<std::pair<int, bool>> found;
+  std::ifstream list("/proc/sysvipc/shm");
+  std::string line;
+  std::getline(list, line);  // the heading
+  while (std::getline(list, line)) {
+    std::istringstream fields(line);
+    long key = 0, shmid = 0, size = 0, cpid = 0;
+    std::string perms;
+    fields >> key >> shmid >> perms >> size >> cpid;
+    if (cpid == getpid()) found.emplace_back(static_cast<int>(shmid), (std::stoi(perms, nullptr, 8) & 01000) != 0);
+  }
+  return found;
+}
+
+// Each way of sharing the pixels shows the same frames; the memory file
+// leaves the kernel no segment at all, and the System V segment is marked
+// for removal while it is in use, so neither outlives a killed program.
+struct SharingCase {
+  const char* name;
+  PixelSharing asked;
+};
+
+class X11PresenterSharingTest : public ::testing::TestWithParam<SharingCase> {};
+
+TEST_P(X11PresenterSharingTest, ShowsTheSameFramesAndLeavesNothingBehind) {
+  const PixelSharing asked = GetParam().asked;
+  const bool segmentsListed = std::ifstream("/proc/sysvipc/shm").good();
+  const auto before = SegmentsOfThisProcess();
+  ShowsEveryFrameWhole(1366, 768, asked, [&](const X11Presenter& presenter) {
+    // Xvfb offers every way.
+    EXPECT_EQ(presenter.Sharing(), asked);
+    if (!segmentsListed) return;
+    auto made = SegmentsOfThisProcess();
+    std::erase_if(made, [&](const auto& segment) { return std::ranges::count(before, segment) > 0; });
+    if (asked == PixelSharing::kSystemV) {
+      ASSERT_EQ(made.size(), 1u);
+      EXPECT_TRUE(made[0].second) << "segment " << made[0].first << " is not marked for removal";
+    } else {
+      EXPECT_TRUE(made.empty()) << made.size() << " segments made";
+    }
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, X11PresenterSharingTest,
+                         ::testing::Values(SharingCase{"MemoryFile", PixelSharing::kMemoryFile},
+                                           SharingCase{"SystemV", PixelSharing::kSystemV},
+                                           SharingCase{"InTheRequests", PixelSharing::kNone}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace platform::x11

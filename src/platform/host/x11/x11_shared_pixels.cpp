@@ -1,0 +1,109 @@
+#include "host/x11/x11_shared_pixels.h"
+
+#include "host/x11/x11_checked_requests.h"
+
+#include <X11/Xlib-xcb.h>
+#include <sys/ipc.h>
+#include <sys/mman.h>
+#include <sys/shm.h>
+#include <unistd.h>
+#include <xcb/shm.h>
+
+#include <cstdlib>
+#include <string_view>
+
+namespace platform::x11 {
+namespace {
+
+// The server reads the memory straight from this process only when it runs
+// on this machine, which a display name over a network cannot promise.
+bool LocalServer(Display* display) {
+  const std::string_view name = DisplayString(display);
+  return name.starts_with(":") || name.starts_with("unix:");
+}
+
+}  // namespace
+
+SharedPixels::SharedPixels(Display* display, std::size_t bytes, PixelSharing best)
+    : display_(display), bytes_(bytes) {
+  if (best == PixelSharing::kNone || !LocalServer(display) || !XShmQueryExtension(display)) return;
+  if (best == PixelSharing::kMemoryFile && AttachMemoryFile()) {
+    way_ = PixelSharing::kMemoryFile;
+  } else if (AttachSystemV()) {
+    way_ = PixelSharing::kSystemV;
+  }
+}
+
+SharedPixels::~SharedPixels() { Stop(); }
+
+bool SharedPixels::AttachMemoryFile() {
+  int major = 0;
+  int minor = 0;
+  Bool pixmaps = False;
+  // Descriptors are passed from MIT-SHM 1.2 on.
+  if (!XShmQueryVersion(display_, &major, &minor, &pixmaps) || major < 1 || (major == 1 && minor < 2)) return false;
+  const int file = memfd_create("quorvalin-pixels", MFD_CLOEXEC);
+  if (file < 0) return false;
+  void* address = ftruncate(file, static_cast<off_t>(bytes_)) == 0
+                      ? mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_SHARED, file, 0)
+                      : MAP_FAILED;
+  if (address == MAP_FAILED) {
+    close(file);
+    return false;
+  }
+  // Xlib's requests still buffered go out before this one: the connection
+  // is Xlib's, lent to XCB.
+  xcb_connection_t* connection = XGetXCBConnection(display_);
+  const xcb_shm_seg_t id = xcb_generate_id(connection);
+  // The connection takes the descriptor and closes it once it is sent; the
+  // memory stays as long as someone maps it.
+  xcb_generic_error_t* error =
+      xcb_request_check(connection, xcb_shm_attach_fd_checked(connection, id, file, /*read_only=*/1));
+  if (error != nullptr) {
+    std::free(error);
+    munmap(address, bytes_);
+    return false;
+  }
+  segment_.shmseg = id;
+  segment_.shmid = -1;
+  segment_.shmaddr = static_cast<char*>(address);
+  segment_.readOnly = True;
+  address_ = static_cast<std::uint32_t*>(address);
+  return true;
+}
+
+bool SharedPixels::AttachSystemV() {
+  const int id = shmget(IPC_PRIVATE, bytes_, IPC_CREAT | 0600);
+  if (id < 0) return false;
+  void* address = shmat(id, nullptr, 0);
+  // Marked for removal right after our own attach, before anything waits on
+  // the server.
+  shmctl(id, IPC_RMID, nullptr);
+  if (address == reinterpret_cast<void*>(-1)) return false;
+  segment_.shmid = id;
+  segment_.shmaddr = static_cast<char*>(address);
+  segment_.readOnly = True;
+  CheckedRequests attach(display_);
+  XShmAttach(display_, &segment_);
+  if (attach.AnyFailed()) {
+    shmdt(address);
+    return false;
+  }
+  address_ = static_cast<std::uint32_t*>(address);
+  return true;
+}
+
+void SharedPixels::Stop() {
+  if (way_ == PixelSharing::kNone) return;
+  XShmDetach(display_, &segment_);
+  XSync(display_, False);
+  if (way_ == PixelSharing::kMemoryFile) {
+    munmap(address_, bytes_);
+  } else {
+    shmdt(address_);
+  }
+  way_ = PixelSharing::kNone;
+  address_ = nullptr;
+}
+
+}  // namespace platform::x11
