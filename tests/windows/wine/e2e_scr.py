@@ -103,14 +103,14 @@ class WineTestCase(unittest.TestCase):
             ended = [program for program in self.session.programs[first:] if program.running()]
             for program in ended:
                 ws.stop_process(program.process)
-            if ended and self.session.desktop_window and self.session.desktop_size() != DESKTOP_SIZE:
-                # Best effort, not to hide why the case failed: the next case
-                # checks the desktop before it starts.
-                try:
+            # Best effort, not to hide why the case failed: the next case
+            # checks the desktop before it starts.
+            try:
+                if ended and self.session.desktop_window and self.session.desktop_size() != DESKTOP_SIZE:
                     self.session.restore_display()
                     self.session.wait_desktop_size(*DESKTOP_SIZE, timeout=ENDS_WITHIN)
-                except ws.HarnessError:
-                    pass
+            except ws.HarnessError:
+                pass
 
     def start_running_saver(self):
         """A saver in saver mode with its display set up; returns (process, window).
