@@ -96,7 +96,12 @@ class ScalingHost final : public platform::Host {
   bool EnterExclusiveMode(std::uint32_t, int, int) override { return true; }
   void LeaveExclusiveMode() override {}
   void Present(const std::uint8_t* indices, int width, int height, int pitch, const PALETTEENTRY* palette) override {
-    for (int i = 0; i < 256; ++i) colours_[i] = platform::PackPixel(palette[i], {16, 8, 0, 0});
+    // As the presenter does: the palette turned into pixels when it changes.
+    if (!storedAny_ || std::memcmp(stored_, palette, sizeof stored_) != 0) {
+      std::memcpy(stored_, palette, sizeof stored_);
+      storedAny_ = true;
+      for (int i = 0; i < 256; ++i) colours_[i] = platform::PackPixel(palette[i], {16, 8, 0, 0});
+    }
     damage_.Changed(indices, width, height, pitch, palette);
     std::size_t used = 0;
     for (const platform::desktop::FrameRect& part : damage_.Joined()) {
@@ -124,6 +129,8 @@ class ScalingHost final : public platform::Host {
   platform::desktop::FrameScale scale_;
   platform::desktop::FrameDamage damage_;
   platform::desktop::SharpScaler scaler_;
+  PALETTEENTRY stored_[256] = {};
+  bool storedAny_ = false;
   std::uint32_t colours_[256] = {};
   std::vector<std::uint32_t> pixels_;
   std::size_t sent_ = 0, requests_ = 0, frames_ = 0;

@@ -1,5 +1,7 @@
 #include "ddraw/pixel_rows.h"
 
+#include "host/vector_width.h"
+
 #include <cstring>
 
 namespace platform::ddraw {
@@ -31,6 +33,10 @@ void CopyRows(std::uint8_t* dst, std::ptrdiff_t dstPitch, const std::uint8_t* sr
 void CopyRowsKeyed(std::uint8_t* dst, std::ptrdiff_t dstPitch, const std::uint8_t* src, std::ptrdiff_t srcPitch,
                    int width, int height, std::uint8_t key) {
 #if defined(QUORVALIN_HAVE_SSE2_BLIT)
+  if (simd::WideVectors()) {
+    CopyRowsKeyedAvx2(dst, dstPitch, src, srcPitch, width, height, key);
+    return;
+  }
   CopyRowsKeyedSse2(dst, dstPitch, src, srcPitch, width, height, key);
 #else
   CopyRowsKeyedPortable(dst, dstPitch, src, srcPitch, width, height, key);

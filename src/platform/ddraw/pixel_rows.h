@@ -26,8 +26,10 @@ void CopyRowsKeyed(std::uint8_t* dst, std::ptrdiff_t dstPitch, const std::uint8_
 
 // The variants behind CopyRowsKeyed, each with the same contract, so tests can
 // hold them against one another: one pixel at a time (the reference), eight
-// pixels per step in plain 64-bit integers (for targets without SIMD), and
-// sixteen per step with SSE2 where the compiler targets it.
+// pixels per step in plain 64-bit integers (for targets without SIMD),
+// sixteen per step with SSE2 where the compiler targets it, and 32 with
+// AVX2 (only where simd::ProcessorHasAvx2(); CopyRowsKeyed uses it when
+// simd::WideVectors()).
 void CopyRowsKeyedReference(std::uint8_t* dst, std::ptrdiff_t dstPitch, const std::uint8_t* src,
                             std::ptrdiff_t srcPitch, int width, int height, std::uint8_t key);
 void CopyRowsKeyedPortable(std::uint8_t* dst, std::ptrdiff_t dstPitch, const std::uint8_t* src, std::ptrdiff_t srcPitch,
@@ -35,6 +37,8 @@ void CopyRowsKeyedPortable(std::uint8_t* dst, std::ptrdiff_t dstPitch, const std
 #if defined(__SSE2__)
 #define QUORVALIN_HAVE_SSE2_BLIT 1
 void CopyRowsKeyedSse2(std::uint8_t* dst, std::ptrdiff_t dstPitch, const std::uint8_t* src, std::ptrdiff_t srcPitch,
+                       int width, int height, std::uint8_t key);
+void CopyRowsKeyedAvx2(std::uint8_t* dst, std::ptrdiff_t dstPitch, const std::uint8_t* src, std::ptrdiff_t srcPitch,
                        int width, int height, std::uint8_t key);
 #endif
 

@@ -1,39 +1,17 @@
 #include "host/frame_damage.h"
 
+#include "host/band_comparison.h"
+#include "host/vector_width.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
-
-#include <emmintrin.h>
 
 namespace platform::desktop {
 namespace {
 
 std::uint32_t Colour(const PALETTEENTRY& entry) {
   return std::uint32_t{entry.peRed} | std::uint32_t{entry.peGreen} << 8 | std::uint32_t{entry.peBlue} << 16;
-}
-
-// Up to 16 bytes of a row; what lies past count reads as 0.
-inline __m128i Load(const std::uint8_t* p, int count) {
-  if (count == 16) return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  alignas(16) std::uint8_t part[16] = {};
-  std::memcpy(part, p, static_cast<std::size_t>(count));
-  return _mm_load_si128(reinterpret_cast<const __m128i*>(part));
-}
-
-inline void Store(std::uint8_t* p, __m128i value, int count) {
-  if (count == 16) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), value);
-    return;
-  }
-  alignas(16) std::uint8_t part[16];
-  _mm_store_si128(reinterpret_cast<__m128i*>(part), value);
-  std::memcpy(p, part, static_cast<std::size_t>(count));
-}
-
-// Bit i set where byte i of v is not 0.
-inline unsigned NonZeroBytes(__m128i v) {
-  return ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128()))) & 0xFFFFu;
 }
 
 std::int64_t Area(const FrameRect& r) { return std::int64_t{r.width} * r.height; }
@@ -61,48 +39,17 @@ void FrameDamage::StartFromBlank(int width, int height, const PALETTEENTRY* pale
   for (int i = 0; i < 256; ++i) colours_[i] = Colour(palette[i]);
 }
 
-// Compares rows [top, top + rows) of the frame with the kept copy in one
-// pass along each row, sixteen bytes (two cells) a step, with no branch on
-// the pixels: each step's differences gathered over the band's rows, the
-// rows in which its two cells changed marked, and the row kept anew. Two
-// streams read in order and one written, which the caches see coming.
+// Compares rows [top, top + rows) of the frame with the kept copy along
+// each row, 32 columns a step where the processor has AVX2 and 16 where it
+// has not, with no branch on the pixels, and keeps them anew.
 void FrameDamage::CompareBand(const std::uint8_t* indices, int pitch, int top, int rows) {
-  static_assert(kCellColumns == 8 && kBandRows == 8, "a step is two cells wide; a cell's rows fit in a byte");
-  const auto stride = static_cast<std::ptrdiff_t>(width_);
-  const int steps = (width_ + 15) / 16;
-  const int wholeSteps = width_ / 16;
-  stepChanges_.assign(16 * static_cast<std::size_t>(steps), 0);
-  auto* changes = reinterpret_cast<__m128i_u*>(stepChanges_.data());
-  std::fill(cellRows_.begin(), cellRows_.end(), std::uint8_t{0});
-  std::uint8_t* rowMarks = cellRows_.data();
-  const std::uint8_t* band = indices + static_cast<std::ptrdiff_t>(pitch) * top;
-  std::uint8_t* kept = &previous_[static_cast<std::size_t>(stride) * static_cast<std::size_t>(top)];
-  for (int r = 0; r < rows; ++r) {
-    const std::uint8_t* now = band + static_cast<std::ptrdiff_t>(pitch) * r;
-    std::uint8_t* before = kept + stride * r;
-    const auto mark = [&](int step, __m128i difference) {
-      changes[step] = _mm_or_si128(changes[step], difference);
-      const unsigned changed = NonZeroBytes(difference);
-      rowMarks[2 * step] |= static_cast<std::uint8_t>(static_cast<unsigned>((changed & 0xFFu) != 0) << r);
-      rowMarks[2 * step + 1] |= static_cast<std::uint8_t>(static_cast<unsigned>((changed >> 8) != 0) << r);
-    };
-    for (int step = 0; step < wholeSteps; ++step) {
-      const __m128i value = _mm_loadu_si128(reinterpret_cast<const __m128i*>(now + 16 * step));
-      auto* keptStep = reinterpret_cast<__m128i*>(before + 16 * step);
-      mark(step, _mm_xor_si128(value, _mm_loadu_si128(keptStep)));
-      _mm_storeu_si128(keptStep, value);
-    }
-    if (wholeSteps < steps) {
-      const int x = 16 * wholeSteps;
-      const __m128i value = Load(now + x, width_ - x);
-      mark(wholeSteps, _mm_xor_si128(value, Load(before + x, width_ - x)));
-      Store(before + x, value, width_ - x);
-    }
-  }
-  for (int step = 0; step < steps; ++step) {
-    const unsigned columns = NonZeroBytes(changes[step]);
-    cellColumns_[2 * static_cast<std::size_t>(step)] = static_cast<std::uint8_t>(columns);
-    cellColumns_[2 * static_cast<std::size_t>(step) + 1] = static_cast<std::uint8_t>(columns >> 8);
+  static_assert(kCellColumns == 8 && kBandRows == 8, "a cell's columns and the band's rows fit in a byte");
+  const BandRows band{indices + static_cast<std::ptrdiff_t>(pitch) * top, pitch,
+                      &previous_[static_cast<std::size_t>(width_) * static_cast<std::size_t>(top)], width_, rows};
+  if (simd::WideVectors()) {
+    CompareBandAvx2(band, cellColumns_.data(), cellRows_.data());
+  } else {
+    CompareBandSse2(band, cellColumns_.data(), cellRows_.data());
   }
 }
 

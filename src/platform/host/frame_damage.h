@@ -64,7 +64,6 @@ class FrameDamage {
   // column c of the cell) and changed rows (bit r for row r of the band).
   std::vector<std::uint8_t> cellColumns_;
   std::vector<std::uint8_t> cellRows_;
-  std::vector<std::uint8_t> stepChanges_;  // each step's differences over the band's rows, 16 bytes a step
   std::vector<FrameRect> runs_;       // the band's runs of changed cells, each cut to its changed pixels
   std::vector<FrameRect> bandBoxes_;  // those runs joined side by side
 };

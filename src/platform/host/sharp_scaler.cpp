@@ -1,5 +1,8 @@
 #include "host/sharp_scaler.h"
 
+#include "host/sharp_scaler_avx2.h"
+#include "host/vector_width.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -110,6 +113,7 @@ void SharpScaler::Fit(int frameWidth, int frameHeight, int outWidth, int outHeig
   frameWidth_ = frameWidth;
   frameHeight_ = frameHeight;
   identity_ = outWidth == frameWidth && outHeight == frameHeight;
+  wide_ = simd::WideVectors();
   columns_ = TapsFor(frameWidth, outWidth, mix);
   columnsPure_ = std::all_of(columns_.begin(), columns_.end(), [](const Tap& tap) { return tap.next == 0; });
   columnShares_.resize(4 * columns_.size());
@@ -120,6 +124,7 @@ void SharpScaler::Fit(int frameWidth, int frameHeight, int outWidth, int outHeig
   FirstAndLastShowing(columns_, frameWidth, firstColumn_, lastColumn_);
   FirstAndLastShowing(rows_, frameHeight, firstRow_, lastRow_);
   PlanRuns();
+  PlanChunks();
 }
 
 void SharpScaler::PlanRuns() {
@@ -162,6 +167,41 @@ void SharpScaler::PlanRuns() {
   longRuns_ = longest > 4;
 }
 
+// The runs above, for eight window columns at once: which frame column
+// each shows, from the chunk's first one (never more than seven on, as
+// each frame column has a window column of its own), and whether mixed.
+void SharpScaler::PlanChunks() {
+  chunkBase_.clear();
+  chunkLanes_.clear();
+  groupShares_.clear();
+  if (!wide_ || margin_ == 0) return;
+  const int outWidth = static_cast<int>(columns_.size());
+  const int chunks = (outWidth + 7) / 8;
+  chunkBase_.resize(static_cast<std::size_t>(chunks));
+  chunkLanes_.assign(8 * static_cast<std::size_t>(chunks), 0);
+  for (int j = 0; j < chunks; ++j) {
+    const int base = columns_[8 * static_cast<std::size_t>(j)].pixel;
+    chunkBase_[static_cast<std::size_t>(j)] = base;
+    for (int l = 0; l < 8 && 8 * j + l < outWidth; ++l) {
+      const Tap& tap = columns_[static_cast<std::size_t>(8 * j + l)];
+      const auto lane = static_cast<std::uint32_t>(tap.pixel - base) | (tap.next != 0 ? 0x80000000u : 0u);
+      chunkLanes_[static_cast<std::size_t>(8 * j + l)] = static_cast<std::int32_t>(lane);
+    }
+  }
+  // Each group of eight frame columns' shares, lanes 0-15 for columns 0, 1,
+  // 4 and 5, lanes 16-31 for 2, 3, 6 and 7 (four lanes a column): the order
+  // in which the mixing widens bytes. Two groups more than the frame has,
+  // of nothing, for the reads past its end.
+  const int groups = (frameWidth_ + 7) / 8 + 2;
+  groupShares_.assign(32 * static_cast<std::size_t>(groups), 0);
+  wideColour_.assign(static_cast<std::size_t>(avx2::ScratchPixels(frameWidth_)), 0);
+  wideMixed_.assign(wideColour_.size(), 0);
+  static constexpr int kLaneOf[8] = {0, 4, 16, 20, 8, 12, 24, 28};
+  for (int p = 0; p < frameWidth_; ++p)
+    std::fill_n(groupShares_.begin() + 32 * (p / 8) + kLaneOf[p % 8], 4,
+                pixelShares_[4 * static_cast<std::size_t>(p)]);
+}
+
 FrameRect SharpScaler::AreaShowing(const FrameRect& part) const {
   const int left = std::clamp(part.x, 0, frameWidth_ - 1);
   const int right = std::clamp(part.x + part.width - 1, 0, frameWidth_ - 1);
@@ -177,7 +217,11 @@ FrameRect SharpScaler::AreaShowing(const FrameRect& part) const {
 
 void SharpScaler::ScaleRow(const std::uint8_t* row, const std::uint32_t* colours, int left, int width,
                            std::uint32_t* out) {
-  if (margin_ > 0) {
+  if (!chunkBase_.empty()) {
+    const avx2::ChunkPlan plan{chunkBase_.data(), chunkLanes_.data(), groupShares_.data(), frameWidth_,
+                               !columnsPure_};
+    avx2::EnlargeRow(plan, row, colours, left, width, out, wideColour_.data(), wideMixed_.data());
+  } else if (margin_ > 0) {
     ScaleRowByRuns(row, colours, left, width, out);
   } else {
     ScaleRowByTaps(row, colours, left, width, out);
@@ -311,6 +355,10 @@ void SharpScaler::Scale(const std::uint8_t* indices, int pitch, const std::uint3
     for (int y = area.y; y < area.y + area.height; ++y, out += destPitch) {
       const std::uint8_t* row = indices + static_cast<std::ptrdiff_t>(y) * pitch + area.x;
       auto* line = reinterpret_cast<std::uint32_t*>(out);
+      if (wide_) {
+        avx2::ColoursOf(row, colours, area.width, line);
+        continue;
+      }
       int i = 0;
       // Eight indices a load, four pixels a store.
       for (; i + 8 <= area.width; i += 8) {
@@ -353,7 +401,11 @@ void SharpScaler::Scale(const std::uint8_t* indices, int pitch, const std::uint3
                lower_.data() + margin_);
       lowerRow = tap.pixel + 1;
     }
-    MixRows(upper_.data() + margin_, lower_.data() + margin_, tap.next, line, area.width);
+    if (wide_) {
+      avx2::MixRows(upper_.data() + margin_, lower_.data() + margin_, tap.next, line, area.width);
+    } else {
+      MixRows(upper_.data() + margin_, lower_.data() + margin_, tap.next, line, area.width);
+    }
   }
 }
 

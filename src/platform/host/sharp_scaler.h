@@ -7,7 +7,10 @@
 // takes each pixel from the two frame pixels nearest its centre, mixed.
 //
 // Pure arithmetic over pixels, so it is tested without a display; the
-// presenter calls it for the parts of the window that changed.
+// presenter calls it for the parts of the window that changed. Where the
+// processor has AVX2 (host/vector_width.h, looked at in Fit), enlargements
+// and the frame's own size take kernels of that width
+// (sharp_scaler_avx2.h), with the same pixels.
 #pragma once
 
 #include "host/frame_scaling.h"
@@ -50,6 +53,7 @@ class SharpScaler {
   static void FirstAndLastShowing(const std::vector<Tap>& taps, int frameSize, std::vector<int>& first,
                                   std::vector<int>& last);
   void PlanRuns();
+  void PlanChunks();
   // Window columns [left, left + width) of one frame row into out; out may
   // be written up to margin_ pixels before and after (scratch rows).
   void ScaleRow(const std::uint8_t* row, const std::uint32_t* colours, int left, int width, std::uint32_t* out);
@@ -64,6 +68,7 @@ class SharpScaler {
   int frameHeight_ = 0;
   std::vector<Tap> columns_;
   std::vector<Tap> rows_;
+  bool wide_ = false;         // the AVX2 kernels, chosen when fitted (host/vector_width.h)
   bool identity_ = false;     // the window rectangle is the frame's size
   bool columnsPure_ = false;  // no window column mixes two frame columns
   std::vector<std::uint16_t> columnShares_;  // each column's share, once per byte of a pixel
@@ -78,6 +83,12 @@ class SharpScaler {
   std::vector<std::uint16_t> pixelShares_;
   int margin_ = 0;         // pixels a scratch row has on each side
   bool longRuns_ = false;  // some run is longer than one store of four
+  // The same enlargement for the AVX2 kernels (sharp_scaler_avx2.h), in
+  // chunks of eight window columns; empty unless wide_ and runs are planned.
+  std::vector<int> chunkBase_;
+  std::vector<std::int32_t> chunkLanes_;
+  std::vector<std::uint16_t> groupShares_;
+  std::vector<std::uint32_t> wideColour_, wideMixed_;
   // The two frame rows last enlarged across, for the rows that mix them,
   // with margin_ pixels on each side.
   std::vector<std::uint32_t> upper_, lower_;

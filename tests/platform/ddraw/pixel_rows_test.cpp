@@ -2,6 +2,8 @@
 // pictures of every small width and offset, and the fill and plain copy.
 #include "ddraw/pixel_rows.h"
 
+#include "host/vector_width.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -23,6 +25,7 @@ std::vector<Variant> FastVariants() {
   std::vector<Variant> variants = {{"portable", CopyRowsKeyedPortable}, {"dispatched", CopyRowsKeyed}};
 #if defined(QUORVALIN_HAVE_SSE2_BLIT)
   variants.push_back({"sse2", CopyRowsKeyedSse2});
+  if (platform::simd::ProcessorHasAvx2()) variants.push_back({"avx2", CopyRowsKeyedAvx2});
 #endif
   return variants;
 }

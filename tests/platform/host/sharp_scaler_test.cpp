@@ -1,5 +1,7 @@
 #include "host/sharp_scaler.h"
 
+#include "each_vector_width.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -50,128 +52,136 @@ std::vector<double> Shares(int frameSize, int outSize, int o) {
 }
 
 TEST(SharpScaler, EnlargementsMatchTheAreaReductionOfTheWholeNumberEnlargement) {
-  struct Case {
-    const char* label;
-    int frameW, frameH, outW, outH;
-  } const cases[] = {
-      {"the same size", 8, 6, 8, 6},
-      {"an exact multiple", 8, 6, 24, 18},
-      {"2.25 times, as 640x480 on 1440x1080", 8, 6, 18, 13},
-      {"4.5 times, as on 2880x2160", 8, 6, 36, 27},
-      {"just above the frame", 8, 6, 9, 7},
-      {"uneven sides", 7, 5, 20, 11},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
-    const Frame frame(c.frameW, c.frameH, 7);
-    SharpScaler scaler;
-    scaler.Fit(c.frameW, c.frameH, c.outW, c.outH);
-    const auto out = ScaleWhole(scaler, frame, c.outW, c.outH);
-    int worst = 0;
-    for (int y = 0; y < c.outH; ++y) {
-      const auto rowShares = Shares(c.frameH, c.outH, y);
-      for (int x = 0; x < c.outW; ++x) {
-        const auto columnShares = Shares(c.frameW, c.outW, x);
-        for (int channel = 0; channel < 3; ++channel) {
-          double expected = 0;
-          for (int py = 0; py < c.frameH; ++py)
-            for (int px = 0; px < c.frameW; ++px)
-              expected += rowShares[py] * columnShares[px] * double(frame.At(px, py) >> (8 * channel) & 0xFF);
-          const int got = int(out[static_cast<std::size_t>(y * c.outW + x)] >> (8 * channel) & 0xFF);
-          worst = std::max(worst, std::abs(got - int(std::lround(expected))));
+  simd::ForEachVectorWidth([] {
+    struct Case {
+      const char* label;
+      int frameW, frameH, outW, outH;
+    } const cases[] = {
+        {"the same size", 8, 6, 8, 6},
+        {"an exact multiple", 8, 6, 24, 18},
+        {"2.25 times, as 640x480 on 1440x1080", 8, 6, 18, 13},
+        {"4.5 times, as on 2880x2160", 8, 6, 36, 27},
+        {"just above the frame", 8, 6, 9, 7},
+        {"uneven sides", 7, 5, 20, 11},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.label);
+      const Frame frame(c.frameW, c.frameH, 7);
+      SharpScaler scaler;
+      scaler.Fit(c.frameW, c.frameH, c.outW, c.outH);
+      const auto out = ScaleWhole(scaler, frame, c.outW, c.outH);
+      int worst = 0;
+      for (int y = 0; y < c.outH; ++y) {
+        const auto rowShares = Shares(c.frameH, c.outH, y);
+        for (int x = 0; x < c.outW; ++x) {
+          const auto columnShares = Shares(c.frameW, c.outW, x);
+          for (int channel = 0; channel < 3; ++channel) {
+            double expected = 0;
+            for (int py = 0; py < c.frameH; ++py)
+              for (int px = 0; px < c.frameW; ++px)
+                expected += rowShares[py] * columnShares[px] * double(frame.At(px, py) >> (8 * channel) & 0xFF);
+            const int got = int(out[static_cast<std::size_t>(y * c.outW + x)] >> (8 * channel) & 0xFF);
+            worst = std::max(worst, std::abs(got - int(std::lround(expected))));
+          }
+          ASSERT_EQ(out[static_cast<std::size_t>(y * c.outW + x)] >> 24, 0u) << "the fourth byte stays 0";
         }
-        ASSERT_EQ(out[static_cast<std::size_t>(y * c.outW + x)] >> 24, 0u) << "the fourth byte stays 0";
       }
+      EXPECT_LE(worst, 2) << "shares are kept in 1/256";
     }
-    EXPECT_LE(worst, 2) << "shares are kept in 1/256";
-  }
+  });
 }
 
 TEST(SharpScaler, WholeNumberEnlargementsAndUnmixedPixelsAreExactColours) {
-  const Frame frame(8, 6, 3);
-  SharpScaler multiple;
-  multiple.Fit(8, 6, 32, 24);
-  const auto squares = ScaleWhole(multiple, frame, 32, 24);
-  for (int y = 0; y < 24; ++y)
-    for (int x = 0; x < 32; ++x) ASSERT_EQ(squares[static_cast<std::size_t>(y * 32 + x)], frame.At(x / 4, y / 4));
+  simd::ForEachVectorWidth([] {
+    const Frame frame(8, 6, 3);
+    SharpScaler multiple;
+    multiple.Fit(8, 6, 32, 24);
+    const auto squares = ScaleWhole(multiple, frame, 32, 24);
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 32; ++x) ASSERT_EQ(squares[static_cast<std::size_t>(y * 32 + x)], frame.At(x / 4, y / 4));
 
-  SharpScaler unmixed;
-  unmixed.Fit(8, 6, 19, 13, /*mix=*/false);
-  const auto nearest = ScaleWhole(unmixed, frame, 19, 13);
-  for (int y = 0; y < 13; ++y)
-    for (int x = 0; x < 19; ++x)
-      ASSERT_EQ(nearest[static_cast<std::size_t>(y * 19 + x)], frame.At((2 * x + 1) * 8 / 38, (2 * y + 1) * 6 / 26));
+    SharpScaler unmixed;
+    unmixed.Fit(8, 6, 19, 13, /*mix=*/false);
+    const auto nearest = ScaleWhole(unmixed, frame, 19, 13);
+    for (int y = 0; y < 13; ++y)
+      for (int x = 0; x < 19; ++x)
+        ASSERT_EQ(nearest[static_cast<std::size_t>(y * 19 + x)], frame.At((2 * x + 1) * 8 / 38, (2 * y + 1) * 6 / 26));
+  });
 }
 
 TEST(SharpScaler, APartOfTheRectangleIsThatPartOfTheWhole) {
-  // Each way of scaling, with the part away from the first row and column.
-  struct Case {
-    const char* label;
-    int outW, outH;
-    FrameRect area;
-  } const cases[] = {
-      {"mixed across and down", 37, 28, {5, 3, 19, 17}},
-      {"the frame's own size", 16, 12, {5, 3, 7, 6}},
-      {"the frame's own size, the last pixels", 16, 12, {15, 11, 1, 1}},
-      {"an exact multiple", 48, 36, {7, 4, 20, 9}},
-      {"smaller than the frame", 10, 7, {3, 2, 5, 4}},
-  };
-  const Frame frame(16, 12, 11);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
-    SharpScaler scaler;
-    scaler.Fit(16, 12, c.outW, c.outH);
-    const auto whole = ScaleWhole(scaler, frame, c.outW, c.outH);
-    const FrameRect& area = c.area;
-    std::vector<std::uint32_t> part(static_cast<std::size_t>(area.width * area.height));
-    scaler.Scale(frame.indices.data(), frame.pitch, frame.colours.data(), area, part.data(), area.width * 4);
-    for (int y = 0; y < area.height; ++y)
-      for (int x = 0; x < area.width; ++x)
-        ASSERT_EQ(part[static_cast<std::size_t>(y * area.width + x)],
-                  whole[static_cast<std::size_t>((area.y + y) * c.outW + area.x + x)])
-            << "pixel " << area.x + x << "," << area.y + y;
-  }
+  simd::ForEachVectorWidth([] {
+    // Each way of scaling, with the part away from the first row and column.
+    struct Case {
+      const char* label;
+      int outW, outH;
+      FrameRect area;
+    } const cases[] = {
+        {"mixed across and down", 37, 28, {5, 3, 19, 17}},
+        {"the frame's own size", 16, 12, {5, 3, 7, 6}},
+        {"the frame's own size, the last pixels", 16, 12, {15, 11, 1, 1}},
+        {"an exact multiple", 48, 36, {7, 4, 20, 9}},
+        {"smaller than the frame", 10, 7, {3, 2, 5, 4}},
+    };
+    const Frame frame(16, 12, 11);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.label);
+      SharpScaler scaler;
+      scaler.Fit(16, 12, c.outW, c.outH);
+      const auto whole = ScaleWhole(scaler, frame, c.outW, c.outH);
+      const FrameRect& area = c.area;
+      std::vector<std::uint32_t> part(static_cast<std::size_t>(area.width * area.height));
+      scaler.Scale(frame.indices.data(), frame.pitch, frame.colours.data(), area, part.data(), area.width * 4);
+      for (int y = 0; y < area.height; ++y)
+        for (int x = 0; x < area.width; ++x)
+          ASSERT_EQ(part[static_cast<std::size_t>(y * area.width + x)],
+                    whole[static_cast<std::size_t>((area.y + y) * c.outW + area.x + x)])
+              << "pixel " << area.x + x << "," << area.y + y;
+    }
+  });
 }
 
 // Changing frame pixels in a part changes window pixels only inside the
 // part's reach: so sending the reach of every changed part is enough.
 TEST(SharpScaler, ChangesStayInsideTheReachOfTheirPart) {
-  struct Case {
-    const char* label;
-    int outW, outH;
-    FrameRect part;
-  } const cases[] = {
-      {"2.25 times, a middle part", 36, 27, {5, 3, 4, 2}},
-      {"2.25 times, a corner", 36, 27, {0, 0, 1, 1}},
-      {"2.25 times, the far corner", 36, 27, {15, 11, 1, 1}},
-      {"an exact multiple", 48, 36, {7, 4, 3, 3}},
-      {"a window smaller than the frame", 10, 7, {6, 5, 2, 1}},
-      {"much smaller", 3, 2, {9, 2, 1, 1}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
-    Frame before(16, 12, 5);
-    SharpScaler scaler;
-    scaler.Fit(16, 12, c.outW, c.outH);
-    const auto old = ScaleWhole(scaler, before, c.outW, c.outH);
-    Frame after = before;
-    for (int y = c.part.y; y < c.part.y + c.part.height; ++y)
-      for (int x = c.part.x; x < c.part.x + c.part.width; ++x)
-        after.indices[static_cast<std::size_t>(y * after.pitch + x)] ^= 0x5A;
-    const auto now = ScaleWhole(scaler, after, c.outW, c.outH);
-    const FrameRect reach = scaler.AreaShowing(c.part);
-    bool anyChanged = false;
-    for (int y = 0; y < c.outH; ++y)
-      for (int x = 0; x < c.outW; ++x) {
-        const bool changed = old[static_cast<std::size_t>(y * c.outW + x)] != now[static_cast<std::size_t>(y * c.outW + x)];
-        anyChanged = anyChanged || changed;
-        const bool inside = x >= reach.x && x < reach.x + reach.width && y >= reach.y && y < reach.y + reach.height;
-        ASSERT_TRUE(!changed || inside) << "window pixel " << x << "," << y << " changed outside the reach";
+  simd::ForEachVectorWidth([] {
+    struct Case {
+      const char* label;
+      int outW, outH;
+      FrameRect part;
+    } const cases[] = {
+        {"2.25 times, a middle part", 36, 27, {5, 3, 4, 2}},
+        {"2.25 times, a corner", 36, 27, {0, 0, 1, 1}},
+        {"2.25 times, the far corner", 36, 27, {15, 11, 1, 1}},
+        {"an exact multiple", 48, 36, {7, 4, 3, 3}},
+        {"a window smaller than the frame", 10, 7, {6, 5, 2, 1}},
+        {"much smaller", 3, 2, {9, 2, 1, 1}},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.label);
+      Frame before(16, 12, 5);
+      SharpScaler scaler;
+      scaler.Fit(16, 12, c.outW, c.outH);
+      const auto old = ScaleWhole(scaler, before, c.outW, c.outH);
+      Frame after = before;
+      for (int y = c.part.y; y < c.part.y + c.part.height; ++y)
+        for (int x = c.part.x; x < c.part.x + c.part.width; ++x)
+          after.indices[static_cast<std::size_t>(y * after.pitch + x)] ^= 0x5A;
+      const auto now = ScaleWhole(scaler, after, c.outW, c.outH);
+      const FrameRect reach = scaler.AreaShowing(c.part);
+      bool anyChanged = false;
+      for (int y = 0; y < c.outH; ++y)
+        for (int x = 0; x < c.outW; ++x) {
+          const bool changed = old[static_cast<std::size_t>(y * c.outW + x)] != now[static_cast<std::size_t>(y * c.outW + x)];
+          anyChanged = anyChanged || changed;
+          const bool inside = x >= reach.x && x < reach.x + reach.width && y >= reach.y && y < reach.y + reach.height;
+          ASSERT_TRUE(!changed || inside) << "window pixel " << x << "," << y << " changed outside the reach";
+        }
+      if (c.outW >= 16) {
+        EXPECT_TRUE(anyChanged) << "an enlargement shows every change";
       }
-    if (c.outW >= 16) {
-      EXPECT_TRUE(anyChanged) << "an enlargement shows every change";
     }
-  }
+  });
 }
 
 // The enlargement worked out pixel by pixel in the plainest way: along each
@@ -226,57 +236,59 @@ std::uint32_t ReferencePixel(const Frame& frame, int outW, int outH, int x, int 
 // of the rectangle at its edges and in its middle, of every small width:
 // the same pixels as the plain reference, exactly.
 TEST(SharpScaler, EveryPartMatchesThePlainReferenceExactly) {
-  struct Case {
-    const char* label;
-    int frameW, frameH, outW, outH;
-    bool mix;
-  } const cases[] = {
-      {"the same size", 20, 15, 20, 15, true},
-      {"twice", 20, 15, 40, 30, true},
-      {"three times", 20, 15, 60, 45, true},
-      {"seven times", 9, 5, 63, 35, true},
-      {"1.6 times (1024 x 768)", 20, 15, 32, 24, true},
-      {"2.25 times (1440 x 1080)", 20, 15, 45, 34, true},
-      {"4.5 times (2880 x 2160)", 20, 15, 90, 68, true},
-      {"2.2 and a ragged period", 37, 23, 83, 52, true},
-      {"just over once", 21, 13, 23, 14, true},
-      {"just under twice", 21, 13, 41, 25, true},
-      {"odd and tall", 19, 7, 101, 33, true},
-      {"smaller than the frame", 20, 15, 13, 9, true},
-      {"unmixed, enlarged", 20, 15, 45, 34, false},
-      {"unmixed, smaller", 20, 15, 13, 9, false},
-      {"640 x 480 on 1920 x 1080", 640, 480, 1440, 1080, true},
-      {"640 x 480 on 3840 x 2160", 640, 480, 2880, 2160, true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
-    const Frame frame(c.frameW, c.frameH, static_cast<unsigned>(c.outW * 31 + c.outH));
-    SharpScaler scaler;
-    scaler.Fit(c.frameW, c.frameH, c.outW, c.outH, c.mix);
-    std::vector<FrameRect> areas = {{0, 0, c.outW, c.outH}, {c.outW - 1, c.outH - 1, 1, 1}, {0, 0, 1, 1}};
-    for (int width = 1; width <= 9; ++width) {
-      areas.push_back({0, c.outH / 3, std::min(width, c.outW), std::min(3, c.outH)});
-      areas.push_back({std::max(0, c.outW - width), 0, std::min(width, c.outW), c.outH});
-      areas.push_back({std::min(c.outW - 1, c.outW / 2 + width), c.outH / 2, std::min(width, c.outW - (c.outW / 2 + width)), 2});
-    }
-    for (const FrameRect& area : areas) {
-      if (area.width <= 0 || area.height <= 0 || area.x + area.width > c.outW || area.y + area.height > c.outH) continue;
-      SCOPED_TRACE("area at " + std::to_string(area.x) + "," + std::to_string(area.y) + " of " +
-                   std::to_string(area.width) + " x " + std::to_string(area.height));
-      // Rows wider than the area, marked, to see that nothing is written past it.
-      const int pitchPixels = area.width + 3;
-      std::vector<std::uint32_t> out(static_cast<std::size_t>(pitchPixels * area.height), 0xDEADBEEFu);
-      scaler.Scale(frame.indices.data(), frame.pitch, frame.colours.data(), area, out.data(), pitchPixels * 4);
-      for (int y = 0; y < area.height; ++y) {
-        for (int x = 0; x < area.width; ++x)
-          ASSERT_EQ(out[static_cast<std::size_t>(y * pitchPixels + x)],
-                    ReferencePixel(frame, c.outW, c.outH, area.x + x, area.y + y, c.mix))
-              << "window pixel " << area.x + x << "," << area.y + y;
-        for (int x = area.width; x < pitchPixels; ++x)
-          ASSERT_EQ(out[static_cast<std::size_t>(y * pitchPixels + x)], 0xDEADBEEFu) << "written past the area";
+  simd::ForEachVectorWidth([] {
+    struct Case {
+      const char* label;
+      int frameW, frameH, outW, outH;
+      bool mix;
+    } const cases[] = {
+        {"the same size", 20, 15, 20, 15, true},
+        {"twice", 20, 15, 40, 30, true},
+        {"three times", 20, 15, 60, 45, true},
+        {"seven times", 9, 5, 63, 35, true},
+        {"1.6 times (1024 x 768)", 20, 15, 32, 24, true},
+        {"2.25 times (1440 x 1080)", 20, 15, 45, 34, true},
+        {"4.5 times (2880 x 2160)", 20, 15, 90, 68, true},
+        {"2.2 and a ragged period", 37, 23, 83, 52, true},
+        {"just over once", 21, 13, 23, 14, true},
+        {"just under twice", 21, 13, 41, 25, true},
+        {"odd and tall", 19, 7, 101, 33, true},
+        {"smaller than the frame", 20, 15, 13, 9, true},
+        {"unmixed, enlarged", 20, 15, 45, 34, false},
+        {"unmixed, smaller", 20, 15, 13, 9, false},
+        {"640 x 480 on 1920 x 1080", 640, 480, 1440, 1080, true},
+        {"640 x 480 on 3840 x 2160", 640, 480, 2880, 2160, true},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.label);
+      const Frame frame(c.frameW, c.frameH, static_cast<unsigned>(c.outW * 31 + c.outH));
+      SharpScaler scaler;
+      scaler.Fit(c.frameW, c.frameH, c.outW, c.outH, c.mix);
+      std::vector<FrameRect> areas = {{0, 0, c.outW, c.outH}, {c.outW - 1, c.outH - 1, 1, 1}, {0, 0, 1, 1}};
+      for (int width = 1; width <= 9; ++width) {
+        areas.push_back({0, c.outH / 3, std::min(width, c.outW), std::min(3, c.outH)});
+        areas.push_back({std::max(0, c.outW - width), 0, std::min(width, c.outW), c.outH});
+        areas.push_back({std::min(c.outW - 1, c.outW / 2 + width), c.outH / 2, std::min(width, c.outW - (c.outW / 2 + width)), 2});
+      }
+      for (const FrameRect& area : areas) {
+        if (area.width <= 0 || area.height <= 0 || area.x + area.width > c.outW || area.y + area.height > c.outH) continue;
+        SCOPED_TRACE("area at " + std::to_string(area.x) + "," + std::to_string(area.y) + " of " +
+                     std::to_string(area.width) + " x " + std::to_string(area.height));
+        // Rows wider than the area, marked, to see that nothing is written past it.
+        const int pitchPixels = area.width + 3;
+        std::vector<std::uint32_t> out(static_cast<std::size_t>(pitchPixels * area.height), 0xDEADBEEFu);
+        scaler.Scale(frame.indices.data(), frame.pitch, frame.colours.data(), area, out.data(), pitchPixels * 4);
+        for (int y = 0; y < area.height; ++y) {
+          for (int x = 0; x < area.width; ++x)
+            ASSERT_EQ(out[static_cast<std::size_t>(y * pitchPixels + x)],
+                      ReferencePixel(frame, c.outW, c.outH, area.x + x, area.y + y, c.mix))
+                << "window pixel " << area.x + x << "," << area.y + y;
+          for (int x = area.width; x < pitchPixels; ++x)
+            ASSERT_EQ(out[static_cast<std::size_t>(y * pitchPixels + x)], 0xDEADBEEFu) << "written past the area";
+        }
       }
     }
-  }
+  });
 }
 
 }  // namespace
