@@ -9,7 +9,8 @@
  * (\\, \n, \r, \t).  It exits with 0 when it found what it was asked for,
  * 1 when it did not (or timed out) and 2 on a usage error.  Only "activate"
  * shows a window of its own; the other commands never take the activation
- * from the saver.
+ * from the saver.  Only "restore" changes the display mode: back to the one
+ * the registry holds, after a saver that changed it was ended by force.
  */
 #include <windows.h>
 #include <stdio.h>
@@ -226,6 +227,26 @@ static int PrintDisplayMode(void)
     return 0;
 }
 
+/* A saver ended by a signal gives nothing back; this is what it would have
+ * done on its way out. */
+static int RestoreDisplayMode(void)
+{
+    return ChangeDisplaySettingsA(NULL, 0) == DISP_CHANGE_SUCCESSFUL ? 0 : 1;
+}
+
+/* Stays in the desktop until it is ended: a desktop that no program uses
+ * closes within a second or so, and the next program to start brings up a new
+ * one while it starts.  Prints "ready" once it is in the desktop. */
+static int HoldDesktop(void)
+{
+    if (!GetDesktopWindow())
+        return 1;
+    puts("ready");
+    fflush(stdout);
+    for (;;)
+        Sleep(INFINITE);
+}
+
 static LRESULT CALLBACK ProbeWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     return DefWindowProcA(window, message, wParam, lParam);
@@ -274,6 +295,8 @@ static int Usage(void)
           "       probe answer CAPTION TIMEOUT_MS\n"
           "       probe watch DURATION_MS\n"
           "       probe mode\n"
+          "       probe restore\n"
+          "       probe hold\n"
           "       probe activate HOLD_MS\n",
           stderr);
     return 2;
@@ -296,6 +319,10 @@ int main(int argc, char **argv)
         return WatchWindows(strtoul(argv[2], NULL, 10));
     if (strcmp(command, "mode") == 0 && argc == 2)
         return PrintDisplayMode();
+    if (strcmp(command, "hold") == 0 && argc == 2)
+        return HoldDesktop();
+    if (strcmp(command, "restore") == 0 && argc == 2)
+        return RestoreDisplayMode();
     if (strcmp(command, "activate") == 0 && argc == 3)
         return TakeActivation(strtoul(argv[2], NULL, 10));
     return Usage();

@@ -14,9 +14,13 @@ draws its frames).
 Wine's habits that the tests allow for: it sends the saver one mouse-move
 message of its own shortly after the display mode changes, with no input at
 all; a program that shows a window in the same desktop takes the activation;
-F10 arrives as a system key.
+F10 arrives as a system key; a Wine program that starts while the display
+mode changes can undo the change, so from a saver's start until the desktop
+has switched, and from its close until the desktop is back, the tests start
+no Wine program and watch the desktop's X window instead (see wine_session).
 """
 
+import contextlib
 import os
 import struct
 import sys
@@ -85,23 +89,50 @@ class WineTestCase(unittest.TestCase):
         self.addCleanup(ws.stop_process, saver.process)
         return saver
 
+    @contextlib.contextmanager
+    def savers_ended_on_leaving(self):
+        """Ends the programs started inside when the block is left, however
+        it is left: a saver left over from a failed case would keep its window
+        (every later start then ends at once) or its box for the next case.
+        A saver ended that way leaves the display mode it set: that is put
+        back too, so that one failed case does not fail the ones after it."""
+        first = len(self.session.programs)
+        try:
+            yield
+        finally:
+            ended = [program for program in self.session.programs[first:] if program.running()]
+            for program in ended:
+                ws.stop_process(program.process)
+            # Best effort, not to hide why the case failed: the next case
+            # checks the desktop before it starts.
+            try:
+                if ended and self.session.desktop_window and self.session.desktop_size() != DESKTOP_SIZE:
+                    self.session.restore_display()
+                    self.session.wait_desktop_size(*DESKTOP_SIZE, timeout=ENDS_WITHIN)
+            except ws.HarnessError:
+                pass
+
     def start_running_saver(self):
-        """A saver in saver mode with its display set up; returns (process, window)."""
+        """A saver in saver mode with its display set up; returns (process, window).
+
+        From the start until the desktop has switched, only the desktop's X
+        window is watched: a probe started then could undo the switch."""
+        self.assertEqual(self.session.desktop_size(), DESKTOP_SIZE, "the desktop before the saver starts")
         saver = self.start_saver("/s")
-        window = self.session.wait_window(ws.SAVER_CLASS, timeout=APPEARS_WITHIN)
-        self.assertIsNotNone(window, f"no saver window; saver output: {saver.output()!r}")
-        if not self.session.wait_display_size(*SAVER_SIZE):
+        if not self.session.wait_desktop_size(*SAVER_SIZE, timeout=APPEARS_WITHIN):
             # What the session shows, so that a failure says whether the
             # set-up failed (its box) or the mode change never came.
-            self.fail(f"the display did not change to {SAVER_SIZE}: {self.session.display_mode()}; "
+            self.fail(f"the virtual desktop did not change to {SAVER_SIZE}: {self.session.desktop_size()}; "
+                      f"display mode: {self.session.display_mode()}; "
                       f"saver running: {saver.running()}, output: {saver.output()!r}; "
                       f"saver windows: {self.saver_windows()!r}; "
                       f"failure box: {self.session.dialog(FAILURE_CAPTION, timeout=0)!r}")
+        self.assertTrue(self.session.wait_display_size(*SAVER_SIZE),
+                        f"display mode once the desktop switched: {self.session.display_mode()}")
+        window = self.session.wait_window(ws.SAVER_CLASS, timeout=APPEARS_WITHIN)
+        self.assertIsNotNone(window, f"no saver window; saver output: {saver.output()!r}")
         time.sleep(SETTLE)
         self.assertTrue(saver.running(), "the saver ended on its own")
-        # The window as it is now: the first sight of it may come between its
-        # creation and its showing.
-        window = self.session.wait_window(ws.SAVER_CLASS, timeout=0) or window
         return saver, window
 
     def assert_ends_with_0(self, saver, what):
@@ -115,10 +146,12 @@ class WineTestCase(unittest.TestCase):
                              f"the saver window is gone after {what}")
 
     def assert_display_given_back(self, what):
+        """The desktop back at its size, on the X side first: until it is,
+        the mode change may still be under way, and no probe may start."""
+        self.assertTrue(self.session.wait_desktop_size(*DESKTOP_SIZE, timeout=ENDS_WITHIN),
+                        f"virtual desktop after {what}: {self.session.desktop_size()}")
         self.assertTrue(self.session.wait_display_size(*DESKTOP_SIZE, timeout=ENDS_WITHIN),
                         f"display mode after {what}: {self.session.display_mode()}")
-        if self.session.desktop_window:
-            self.assertEqual(self.session.desktop_size(), DESKTOP_SIZE, f"virtual desktop after {what}")
 
     def saver_windows(self):
         return [w for w in self.session.windows() if w.class_name == ws.SAVER_CLASS]
@@ -140,7 +173,7 @@ def shown_icons(controls):
 class PreviewRequest(WineTestCase):
     def test_preview_switches_end_at_once_without_a_window(self):
         for args in (("/p",), ("/P",), ("/p", "1234")):
-            with self.subTest(command_line=" ".join(args)):
+            with self.subTest(command_line=" ".join(args)), self.savers_ended_on_leaving():
                 watch = self.session.watch_created()
                 saver = self.start_saver(*args)
                 self.assert_ends_with_0(saver, "the preview request")
@@ -151,7 +184,7 @@ class PreviewRequest(WineTestCase):
 class InformationBox(WineTestCase):
     def test_configuration_switches_show_the_box_until_it_is_answered(self):
         for args in (("/c",), ("/C",), ("/c:123",)):
-            with self.subTest(command_line=" ".join(args)):
+            with self.subTest(command_line=" ".join(args)), self.savers_ended_on_leaving():
                 saver = self.start_saver(*args)
                 found = self.session.dialog(INFO_CAPTION, timeout=APPEARS_WITHIN)
                 self.assertIsNotNone(found, f"no box captioned {INFO_CAPTION!r}; saver: {saver.output()!r}")
@@ -181,7 +214,8 @@ class SaverWindow(WineTestCase):
         self.assertEqual(before[:2], DESKTOP_SIZE)
         watch = self.session.watch_created()
         saver, window = self.start_running_saver()
-        created = [w for w in watch.stop(settle=0) if w.class_name == ws.SAVER_CLASS]
+        watch.wait_for(lambda w: w.class_name == ws.SAVER_CLASS)
+        created = [w for w in watch.stop() if w.class_name == ws.SAVER_CLASS]
 
         self.assertEqual(window.program, SAVER_PROGRAM)
         self.assertEqual(window.title, SAVER_TITLE)
@@ -196,8 +230,8 @@ class SaverWindow(WineTestCase):
 
         self.session.key("a")
         self.assert_ends_with_0(saver, "a key press")
-        self.assertTrue(self.session.wait_gone(ws.SAVER_CLASS), "the saver window outlives the saver")
         self.assert_display_given_back("the saver ended")
+        self.assertTrue(self.session.wait_gone(ws.SAVER_CLASS), "the saver window outlives the saver")
         self.assertEqual(self.session.display_mode(), before)
 
 
@@ -234,19 +268,19 @@ CLOSING_INPUTS = (
 class EndsOnInput(WineTestCase):
     def test_each_closing_input_ends_it_with_0(self):
         for what, give in CLOSING_INPUTS:
-            with self.subTest(input=what):
+            with self.subTest(input=what), self.savers_ended_on_leaving():
                 saver, _ = self.start_running_saver()
                 give(self.session)
                 self.assert_ends_with_0(saver, what)
-                self.assertTrue(self.session.wait_gone(ws.SAVER_CLASS), "the saver window outlives the saver")
                 self.assert_display_given_back(what)
+                self.assertTrue(self.session.wait_gone(ws.SAVER_CLASS), "the saver window outlives the saver")
 
 
 class SecondStart(WineTestCase):
     def test_every_later_start_ends_at_once_while_one_runs(self):
         first, _ = self.start_running_saver()
         for args in (("/s",), (), ("/c",), ("/C",), ("/c:123",), ("/p",), ("/P",)):
-            with self.subTest(command_line=" ".join(args) or "(empty)"):
+            with self.subTest(command_line=" ".join(args) or "(empty)"), self.savers_ended_on_leaving():
                 second = self.start_saver(*args)
                 # A box would hold the process until answered: it ends unanswered.
                 self.assert_ends_with_0(second, "a second start")

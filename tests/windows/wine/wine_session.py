@@ -4,8 +4,21 @@ prefix's virtual desktop, real X input, and screenshots.
 
 A test run makes one template prefix (make_template, once, as a CTest
 fixture); each WineSession copies it, so sessions run side by side without
-sharing a wineserver, a desktop or a display. A session ends everything it
-started, by its own process ids, and removes its copy.
+sharing a wineserver, a desktop or a display. A session keeps one probe in
+its desktop from start to end, so that the desktop comes up once and stays.
+A session ends everything it started, by its own process ids, and removes
+its copy.
+
+Watching a display mode change: in a virtual desktop, every Wine program,
+as it starts, reads the desktop's size and publishes it as the monitor's.
+A program that starts while another one changes the mode can read the old
+size and publish it after the new one: the change is undone for every
+program but the one that made it (the saver then draws 640 x 480 in a
+1024 x 768 desktop and nothing ever switches). So while a change may be
+under way, the session watches the desktop's X window (wait_desktop_size,
+an X client, not a Wine program) and starts no Wine program until that
+window has its new size: the desktop window is resized after the new size
+is published, so from then on a starting program finds the new size.
 """
 
 import os
@@ -254,6 +267,9 @@ class ControlInfo:
 
 
 def parse_probe_lines(output):
+    """The probe's lines as WindowInfo, ControlInfo or lists of fields. The
+    probe's output also carries whatever Wine itself writes to the process's
+    standard streams, so readers pick the lines of the kind they asked for."""
     items = []
     for line in output.replace("\r\n", "\n").splitlines():
         fields = line.split("\t")
@@ -310,6 +326,7 @@ class WineSession:
         self.xvfb = None
         self.env = None
         self.desktop_window = None
+        self.holder = None
 
     # -- life ---------------------------------------------------------------
 
@@ -323,7 +340,7 @@ class WineSession:
             self.timings["copy prefix"] = time.monotonic() - started
             self.xvfb = Xvfb(log_path=os.path.join(self.workdir, "xvfb.log")).__enter__()
             self.env = wine_environment(self.prefix, self.xvfb.display)
-            # A persistent server keeps the desktop between the short probe runs.
+            # A persistent server keeps the prefix's services between the short probe runs.
             _run(["wineserver", "-p"], self.env, 60, "starting the wineserver")
             ready_from = time.monotonic()
             self._wait_ready()
@@ -338,16 +355,28 @@ class WineSession:
 
     def _wait_ready(self):
         # The first program in a new prefix copy waits for Wine's services and
-        # the desktop: the probe answering is the sign that both are up.
+        # the desktop. It is the probe that holds the desktop for the session:
+        # without a program in it for about a second, Wine closes the desktop,
+        # and the next program to start would start a new one (a new X window,
+        # and a desktop starting up beside the program).
         deadline = time.monotonic() + self.ready_timeout
+        self.holder = self.start(self.probe_path, "hold")
+        wait_until(lambda: "ready" in self.holder.output() or not self.holder.running(),
+                   self.ready_timeout)
+        if "ready" not in self.holder.output():
+            raise HarnessError(f"the probe holding the desktop did not start within {self.ready_timeout} s: "
+                               f"running {self.holder.running()}, output {self.holder.output()!r}")
+        # The probe answering is the sign that the desktop is up.
+        last_error = None
         while True:
             try:
                 if self.display_mode(timeout=max(1, deadline - time.monotonic())):
                     break
-            except HarnessError:
-                pass
+            except HarnessError as error:
+                last_error = error
             if time.monotonic() >= deadline:
-                raise HarnessError(f"the Wine desktop did not answer within {self.ready_timeout} s")
+                raise HarnessError(f"the Wine desktop did not answer within {self.ready_timeout} s "
+                                   f"(last: {last_error})")
             time.sleep(0.2)
         desktop_pattern = f"^{DESKTOP_NAME} - Wine desktop$"
         if self.virtual_desktop:
@@ -400,7 +429,7 @@ class WineSession:
         """The top-level window of that class (and title), once it exists; None after timeout seconds."""
         found, items = self.probe("wait-window", class_name or "-", title or "-", str(int(timeout * 1000)),
                                   timeout=timeout + 60)
-        return items[0] if found else None
+        return next((item for item in items if isinstance(item, WindowInfo)), None) if found else None
 
     def wait_gone(self, class_name=SAVER_CLASS, title=None, timeout=30):
         found, _ = self.probe("wait-gone", class_name or "-", title or "-", str(int(timeout * 1000)),
@@ -426,12 +455,24 @@ class WineSession:
         found, items = self.probe("mode", timeout=timeout)
         if not found:
             return None
-        _, width, height, bits, _, _ = items[0]
+        line = next((item for item in items if isinstance(item, list) and item[0] == "mode" and len(item) == 6),
+                    None)
+        if line is None:
+            raise HarnessError(f"no mode line in the probe's output: {items!r}")
+        _, width, height, bits, _, _ = line
         return int(width), int(height), int(bits)
 
     def wait_display_size(self, width, height, timeout=30):
+        """Whether the Win32 side's display mode has that size within timeout
+        seconds. Starts a probe for every look: only once no mode change is
+        under way (see wait_desktop_size)."""
         return wait_until(lambda: (self.display_mode() or (0, 0, 0))[:2] == (width, height), timeout,
                           interval=0.1)
+
+    def restore_display(self):
+        """Puts the display mode the registry holds back in place; True on success."""
+        found, _ = self.probe("restore")
+        return found
 
     def take_activation(self, hold_ms=500):
         """Shows a window of another program and makes it the foreground window."""
@@ -467,6 +508,12 @@ class WineSession:
         """Presses and releases a mouse button: 1 left, 2 middle, 3 right, 4 and 5 the wheel."""
         self._xdotool("click", str(button))
 
+    def wait_desktop_size(self, width, height, timeout):
+        """Whether the virtual desktop's X window has that size within timeout
+        seconds. Starts no Wine program: the way to follow a display mode
+        change while it may still be under way (see the module's notes)."""
+        return wait_until(lambda: self.desktop_size() == (width, height), timeout, interval=0.1)
+
     def desktop_size(self):
         """Width and height of the virtual desktop's X window."""
         result = self._xdotool("getwindowgeometry", str(self.desktop_window))
@@ -495,11 +542,19 @@ class Watch:
         if "ready" not in self.program.output():
             raise HarnessError(f"the watching probe ended: {self.program.output()!r}")
 
+    def seen(self):
+        return [item for item in parse_probe_lines(self.program.output()) if isinstance(item, WindowInfo)]
+
+    def wait_for(self, predicate, timeout=30):
+        """Whether a window that predicate accepts is reported within timeout
+        seconds: events reach the watching probe as messages, in its own time."""
+        return bool(wait_until(lambda: any(predicate(window) for window in self.seen()), timeout))
+
     def stop(self, settle=0.5):
         """Ends the watch after settle seconds (events still on their way) and returns what it saw."""
         time.sleep(settle)
         stop_process(self.program.process, grace=2)
-        return [item for item in parse_probe_lines(self.program.output()) if isinstance(item, WindowInfo)]
+        return self.seen()
 
 
 def parse_ppm(data):
