@@ -5,7 +5,6 @@ copy (a CTest fixture: set-up once before the Wine tests, clean-up after).
     wine_prefix.py remove <dir>
 """
 
-import shutil
 import sys
 
 import wine_session
@@ -20,7 +19,7 @@ def main():
         seconds = wine_session.make_template(prefix)
         print(f"template prefix ready in {seconds:.1f} s: {prefix}")
     else:
-        shutil.rmtree(prefix, ignore_errors=True)
+        wine_session.remove_prefix(prefix)
         print(f"removed {prefix}")
     return 0
 

@@ -149,8 +149,7 @@ def make_template(prefix):
     default desktop made a virtual desktop of DESKTOP_WIDTH x DESKTOP_HEIGHT.
     Takes a while (Wine sets up a whole system); returns the seconds it took."""
     started = time.monotonic()
-    if os.path.exists(prefix):
-        shutil.rmtree(prefix)
+    remove_prefix(prefix)
     os.makedirs(os.path.dirname(os.path.abspath(prefix)), exist_ok=True)
     with Xvfb() as xvfb:
         env = wine_environment(prefix, xvfb.display)
@@ -169,6 +168,19 @@ def make_template(prefix):
     if f'"Desktop"="{DESKTOP_NAME}"' not in registry:
         raise HarnessError("the template's registry lacks the virtual desktop setting")
     return time.monotonic() - started
+
+
+def remove_prefix(prefix):
+    """Removes a prefix, first ending any wineserver still serving it. Wine
+    finds a prefix's server by the directory's device and inode: a server
+    left running for a removed directory would serve a new one made at the
+    same path that happens to get the same inode, with the old one's state."""
+    if not os.path.isdir(prefix):
+        return
+    env = wine_environment(prefix, os.environ.get("DISPLAY", ""))
+    _run(["wineserver", "-k"], env, 60, "stopping the wineserver", check=False)
+    _run(["wineserver", "-w"], env, 60, "waiting for the wineserver to end", check=False)
+    shutil.rmtree(prefix, ignore_errors=True)
 
 
 def _linked(source, target):
