@@ -6,6 +6,7 @@
 #include <sys/ipc.h>
 #include <sys/mman.h>
 #include <sys/shm.h>
+#include <sys/socket.h>
 #include <unistd.h>
 #include <xcb/shm.h>
 
@@ -20,6 +21,16 @@ namespace {
 bool LocalServer(Display* display) {
   const std::string_view name = DisplayString(display);
   return name.starts_with(":") || name.starts_with("unix:");
+}
+
+// Descriptors travel only over a local socket: over TCP the request would
+// arrive without one and be refused. A display named ":N" is reached over
+// TCP when its local socket is missing.
+bool OverLocalSocket(Display* display) {
+  sockaddr_storage address{};
+  socklen_t length = sizeof address;
+  return getsockname(ConnectionNumber(display), reinterpret_cast<sockaddr*>(&address), &length) == 0 &&
+         address.ss_family == AF_UNIX;
 }
 
 }  // namespace
@@ -41,6 +52,7 @@ bool SharedPixels::AttachMemoryFile() {
   int minor = 0;
   Bool pixmaps = False;
   // Descriptors are passed from MIT-SHM 1.2 on.
+  if (!OverLocalSocket(display_)) return false;
   if (!XShmQueryVersion(display_, &major, &minor, &pixmaps) || major < 1 || (major == 1 && minor < 2)) return false;
   const int file = memfd_create("quorvalin-pixels", MFD_CLOEXEC);
   if (file < 0) return false;
