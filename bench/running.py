@@ -261,20 +261,26 @@ def per_frame_us(cpu_percent):
     return 1e6 * cpu_percent / 100 / REFRESH_HZ
 
 
+def run_for(build, size, command, start_timeout, seconds, what):
+    """Runs command on an Xvfb of its own for seconds after its first frame,
+    then ends it; it must end cleanly."""
+    with Xvfb(size) as xvfb:
+        session = Session(build, xvfb, command, 0, start_timeout)
+        try:
+            time.sleep(seconds)
+        finally:
+            clean = session.end()
+        if not clean:
+            raise MeasureError(f"{what} did not end cleanly: {session.errors()}")
+
+
 def record_presentation(build, program, size, seconds, path):
     """Records what the saver sends to the X server at this size, for
     seconds after its first frame (bench/record_puts), and what a frame
     holds (bench/put_floor --describe)."""
     command = ["env", f"LD_PRELOAD={os.path.join(build, 'bench', 'record_puts.so')}",
                f"QUORVALIN_RECORD_PUTS={path}", program, "/s"]
-    with Xvfb(size) as xvfb:
-        session = Session(build, xvfb, command, 0, START_TIMEOUT)
-        try:
-            time.sleep(seconds)
-        finally:
-            clean = session.end()
-        if not clean:
-            raise MeasureError(f"the recorded saver did not end cleanly at {size_name(size)}: {session.errors()}")
+    run_for(build, size, command, START_TIMEOUT, seconds, f"the recorded saver at {size_name(size)}")
     out = subprocess.run([os.path.join(build, "bench", "put_floor"), "--describe", path],
                          capture_output=True, text=True)
     if out.returncode != 0:
@@ -340,14 +346,7 @@ def callgrind_totals(path):
 def run_callgrind(build, program, size, hold, workdir):
     out = os.path.join(workdir, f"callgrind.{size_name(size)}.{hold}.out")
     command = ["valgrind", "--tool=callgrind", "--dump-instr=no", f"--callgrind-out-file={out}", program, "/s"]
-    with Xvfb(size) as xvfb:
-        session = Session(build, xvfb, command, 0, CALLGRIND_START_TIMEOUT)
-        try:
-            time.sleep(hold)
-        finally:
-            clean = session.end()
-        if not clean:
-            raise MeasureError(f"the saver under callgrind did not end cleanly: {session.errors()}")
+    run_for(build, size, command, CALLGRIND_START_TIMEOUT, hold, "the saver under callgrind")
     return callgrind_totals(out)
 
 
