@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <string_view>
 
 namespace platform::x11 {
 namespace {
@@ -281,13 +280,14 @@ void X11Presenter::Draw(const std::uint8_t* indices, int pitch, const PALETTEENT
   // A frame the pool can hold reaches the server in one go, so that it is
   // shown whole: the pool starts over before it rather than midway (and one
   // it cannot hold is cut as few times as can be).
+  areas_.clear();
   std::size_t needed = 0;
   for (const FrameRect& part : damage_.Joined()) {
-    const FrameRect area = scaler_.AreaShowing(part);
+    const FrameRect& area = areas_.emplace_back(scaler_.AreaShowing(part));
     needed += static_cast<std::size_t>(std::max(0, area.width)) * static_cast<std::size_t>(std::max(0, area.height));
   }
   if (pool_->used + needed > pool_->capacity) StartPoolOver();
-  for (const FrameRect& part : damage_.Joined()) Send(indices, pitch, scaler_.AreaShowing(part));
+  for (const FrameRect& area : areas_) Send(indices, pitch, area);
   shown_ = true;
   XFlush(display_);
 }

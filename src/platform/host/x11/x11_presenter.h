@@ -107,6 +107,7 @@ class X11Presenter {
   const char* unsupported_ = nullptr;
   desktop::FrameScale scale_;
   desktop::FrameDamage damage_;
+  std::vector<desktop::FrameRect> areas_;  // the window areas of this frame's changes (kept for its memory)
   desktop::SharpScaler scaler_;
   std::uint32_t colours_[256] = {};
   std::unique_ptr<Pool> pool_;

@@ -41,7 +41,7 @@ class SharedPixels {
   // How the memory is shared now; kNone once Stop()ped or when nothing was.
   PixelSharing Way() const { return way_; }
   // The memory (of the bytes asked for), nullptr when nothing is shared.
-  std::uint32_t* Pixels() const { return way_ == PixelSharing::kNone ? nullptr : address_; }
+  std::uint32_t* Pixels() const { return address_; }
   // What XShmPutImage takes as its image's obdata.
   XShmSegmentInfo* Segment() { return &segment_; }
 
@@ -56,7 +56,7 @@ class SharedPixels {
   Display* display_;
   std::size_t bytes_;
   PixelSharing way_ = PixelSharing::kNone;
-  std::uint32_t* address_ = nullptr;
+  std::uint32_t* address_ = nullptr;  // set exactly while something is shared
   XShmSegmentInfo segment_{};
 };
 
