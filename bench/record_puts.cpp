@@ -1,17 +1,20 @@
 // Records what a program asks of the X server to show its frames, for
 // bench/put_floor to send again: loaded into the program with LD_PRELOAD, it
-// stands between the program and Xlib for the calls that carry or wait on
-// pixels and writes one line for each to the file named by
-// QUORVALIN_RECORD_PUTS (nothing when that is unset):
+// stands between the program and Xlib (and XCB, which the program may use
+// for the same requests) for the calls that carry or wait on pixels and
+// writes one line for each to the file named by QUORVALIN_RECORD_PUTS
+// (nothing when that is unset):
 //
 //   put T OFFSET BYTES_PER_LINE WIDTH HEIGHT SRC_X SRC_Y DST_X DST_Y CHANGED
-//                     an XShmPutImage: its image's offset in the shared
-//                     segment, the image's row length, the size of the
-//                     part sent, where it is read and where it goes, and
-//                     how many of its pixels differ from what the drawable
-//                     showed there (-1 unless they are 32-bit pixels)
+//                     a shared-memory put (XShmPutImage, xcb_shm_put_image):
+//                     its image's offset in the shared segment, the image's
+//                     row length, the size of the part sent, where it is
+//                     read and where it goes, and how many of its pixels
+//                     differ from what the drawable showed there (-1 unless
+//                     they are 32-bit pixels)
 //   sync T            an XSync the program made
-//   flush T           an XFlush the program made (the end of a frame)
+//   flush T           an XFlush or xcb_flush the program made (the end of a
+//                     frame)
 //
 // T is CLOCK_MONOTONIC in microseconds. What the drawable shows is kept
 // here from the pixels sent to it (black before), so that the changed count
@@ -21,12 +24,16 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XShm.h>
 #include <dlfcn.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <xcb/shm.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -70,12 +77,13 @@ class Shadow {
  public:
   // The pixels of the image's part that differ from those shown there;
   // they are shown from now on.
-  long long Count(const XImage* image, int srcX, int srcY, int dstX, int dstY, int width, int height) {
-    if (image->bits_per_pixel != 32 || dstX < 0 || dstY < 0 || srcX < 0 || srcY < 0) return -1;
+  long long Count(const char* data, int bytesPerLine, int bitsPerPixel, int srcX, int srcY, int dstX, int dstY,
+                  int width, int height) {
+    if (data == nullptr || bitsPerPixel != 32 || dstX < 0 || dstY < 0 || srcX < 0 || srcY < 0) return -1;
     Reach(dstX + width, dstY + height);
     long long changed = 0;
     for (int y = 0; y < height; ++y) {
-      const char* row = image->data + static_cast<std::ptrdiff_t>(srcY + y) * image->bytes_per_line;
+      const char* row = data + static_cast<std::ptrdiff_t>(srcY + y) * bytesPerLine;
       std::uint32_t* shown = pixels_.data() + static_cast<std::size_t>(dstY + y) * width_ + dstX;
       for (int x = 0; x < width; ++x) {
         std::uint32_t sent = 0;
@@ -111,6 +119,28 @@ F Next(const char* name) {
   return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
 }
 
+Shadow& TheShadow() {
+  static Shadow shadow;
+  return shadow;
+}
+
+void RecordPut(long long offset, const char* data, int bytesPerLine, int bitsPerPixel, int srcX, int srcY, int dstX,
+               int dstY, int width, int height) {
+  const long long changed =
+      Log::Get().Recording()
+          ? TheShadow().Count(data, bytesPerLine, bitsPerPixel, srcX, srcY, dstX, dstY, width, height)
+          : -1;
+  Log::Get().Line(false, "put %lld %lld %d %d %d %d %d %d %d %lld\n", NowUs(), offset, bytesPerLine, width, height,
+                  srcX, srcY, dstX, dstY, changed);
+}
+
+// The program's view of each segment attached through XCB, by the server's
+// name for it: a memory file is mapped here once more to read what is put.
+std::map<std::uint32_t, const char*>& XcbSegments() {
+  static std::map<std::uint32_t, const char*> segments;
+  return segments;
+}
+
 }  // namespace
 
 extern "C" {
@@ -121,14 +151,47 @@ Bool XShmPutImage(Display* display, Drawable drawable, GC gc, XImage* image, int
   static const Put next = Next<Put>("XShmPutImage");
   const auto* segment = reinterpret_cast<const XShmSegmentInfo*>(image->obdata);
   const long long offset = segment != nullptr ? image->data - segment->shmaddr : -1;
-  static Shadow shadow;
-  const long long changed = Log::Get().Recording()
-                                ? shadow.Count(image, srcX, srcY, dstX, dstY, static_cast<int>(width),
-                                               static_cast<int>(height))
-                                : -1;
-  Log::Get().Line(false, "put %lld %lld %d %d %d %d %d %d %d %lld\n", NowUs(), offset, image->bytes_per_line,
-                  static_cast<int>(width), static_cast<int>(height), srcX, srcY, dstX, dstY, changed);
+  RecordPut(offset, image->data, image->bytes_per_line, image->bits_per_pixel, srcX, srcY, dstX, dstY,
+            static_cast<int>(width), static_cast<int>(height));
   return next(display, drawable, gc, image, srcX, srcY, dstX, dstY, width, height, sendEvent);
+}
+
+Bool XShmAttach(Display* display, XShmSegmentInfo* segment) {
+  using Attach = Bool (*)(Display*, XShmSegmentInfo*);
+  static const Attach next = Next<Attach>("XShmAttach");
+  const Bool attached = next(display, segment);
+  if (Log::Get().Recording()) XcbSegments()[static_cast<std::uint32_t>(segment->shmseg)] = segment->shmaddr;
+  return attached;
+}
+
+xcb_void_cookie_t xcb_shm_attach_fd_checked(xcb_connection_t* connection, xcb_shm_seg_t id, int32_t fd,
+                                            uint8_t readOnly) {
+  using Attach = xcb_void_cookie_t (*)(xcb_connection_t*, xcb_shm_seg_t, int32_t, uint8_t);
+  static const Attach next = Next<Attach>("xcb_shm_attach_fd_checked");
+  // Mapped before the connection takes (and closes) the descriptor.
+  struct stat file {};
+  if (Log::Get().Recording() && fstat(fd, &file) == 0 && file.st_size > 0) {
+    void* view = mmap(nullptr, static_cast<std::size_t>(file.st_size), PROT_READ, MAP_SHARED, fd, 0);
+    if (view != MAP_FAILED) XcbSegments()[id] = static_cast<const char*>(view);
+  }
+  return next(connection, id, fd, readOnly);
+}
+
+xcb_void_cookie_t xcb_shm_put_image(xcb_connection_t* connection, xcb_drawable_t drawable, xcb_gcontext_t gc,
+                                    uint16_t totalWidth, uint16_t totalHeight, uint16_t srcX, uint16_t srcY,
+                                    uint16_t width, uint16_t height, int16_t dstX, int16_t dstY, uint8_t depth,
+                                    uint8_t format, uint8_t sendEvent, xcb_shm_seg_t segment, uint32_t offset) {
+  using Put = xcb_void_cookie_t (*)(xcb_connection_t*, xcb_drawable_t, xcb_gcontext_t, uint16_t, uint16_t, uint16_t,
+                                    uint16_t, uint16_t, uint16_t, int16_t, int16_t, uint8_t, uint8_t, uint8_t,
+                                    xcb_shm_seg_t, uint32_t);
+  static const Put next = Next<Put>("xcb_shm_put_image");
+  // Depths 24 and 32 are kept in 32-bit pixels, rows unpadded beyond them.
+  const bool wide = format == XCB_IMAGE_FORMAT_Z_PIXMAP && (depth == 24 || depth == 32);
+  const auto found = XcbSegments().find(segment);
+  const char* data = found != XcbSegments().end() ? found->second + offset : nullptr;
+  RecordPut(offset, data, wide ? totalWidth * 4 : -1, wide ? 32 : 0, srcX, srcY, dstX, dstY, width, height);
+  return next(connection, drawable, gc, totalWidth, totalHeight, srcX, srcY, width, height, dstX, dstY, depth, format,
+              sendEvent, segment, offset);
 }
 
 int XSync(Display* display, Bool discard) {
@@ -143,6 +206,13 @@ int XFlush(Display* display) {
   static const Flush next = Next<Flush>("XFlush");
   Log::Get().Line(true, "flush %lld\n", NowUs());
   return next(display);
+}
+
+int xcb_flush(xcb_connection_t* connection) {
+  using Flush = int (*)(xcb_connection_t*);
+  static const Flush next = Next<Flush>("xcb_flush");
+  Log::Get().Line(true, "flush %lld\n", NowUs());
+  return next(connection);
 }
 
 }  // extern "C"

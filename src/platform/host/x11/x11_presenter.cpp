@@ -3,7 +3,6 @@
 #include "host/x11/x11_checked_requests.h"
 
 #include <X11/Xutil.h>
-#include <X11/extensions/XShm.h>
 
 #include <algorithm>
 #include <bit>
@@ -52,6 +51,7 @@ struct X11Presenter::Pool {
   std::size_t capacity = kPoolBytes / sizeof(std::uint32_t);  // in pixels
   std::size_t used = 0;
   bool pending = false;  // the server may still read what was sent
+  bool putSinceFlush = false;  // shared pixels were put and may still be buffered
 };
 
 X11Presenter::X11Presenter(Display* display, Window window, Visual* visual, int depth, int frameWidth,
@@ -175,6 +175,7 @@ void X11Presenter::StopSharing() {
   if (pool.shared.Way() == PixelSharing::kNone) return;
   pool.shared.Stop();
   pool.pending = false;
+  pool.putSinceFlush = false;
   pool.used = 0;
   pool.plain.resize(pool.capacity);
   pool.pixels = pool.plain.data();
@@ -216,7 +217,7 @@ void X11Presenter::Repaint() {
   if (last == nullptr || scale_.rect.width == 0) return;
   Send(last, frameWidth_, {0, 0, scale_.rect.width, scale_.rect.height});
   shown_ = true;
-  XFlush(display_);
+  Flush();
 }
 
 void X11Presenter::SetColours(const PALETTEENTRY* palette) {
@@ -289,7 +290,18 @@ void X11Presenter::Draw(const std::uint8_t* indices, int pitch, const PALETTEENT
   if (pool_->used + needed > pool_->capacity) StartPoolOver();
   for (const FrameRect& area : areas_) Send(indices, pitch, area);
   shown_ = true;
-  XFlush(display_);
+  Flush();
+}
+
+void X11Presenter::Flush() {
+  Pool& pool = *pool_;
+  if (pool.putSinceFlush) {
+    // Xlib's own requests went out before the first put.
+    pool.shared.Flush();
+    pool.putSinceFlush = false;
+  } else {
+    XFlush(display_);
+  }
 }
 
 void X11Presenter::StartPoolOver() {
@@ -323,6 +335,17 @@ void X11Presenter::Send(const std::uint8_t* indices, int pitch, const FrameRect&
         desktop::PackPixels(pixels + static_cast<std::size_t>(r) * rowPixels, rowPixels, bits,
                             bytes + static_cast<std::ptrdiff_t>(r) * rowBytes);
     }
+    sentAny_ = true;
+    const int x = scale_.rect.x + area.x;
+    const int y = scale_.rect.y + top;
+    if (pool.shared.Way() != PixelSharing::kNone) {
+      pool.shared.Put(window_, gc_, pixels, area.width, rows, depth_, x, y);
+      pool.pending = true;
+      pool.putSinceFlush = true;
+      pool.used += needed;
+      continue;
+    }
+    // The pixels travel in the request itself: the pool is free again.
     XImage image{};
     image.width = area.width;
     image.height = rows;
@@ -339,21 +362,8 @@ void X11Presenter::Send(const std::uint8_t* indices, int pitch, const FrameRect&
     image.green_mask = visual_->green_mask;
     image.blue_mask = visual_->blue_mask;
     XInitImage(&image);
-    // Which shared segment the pixels lie in, for XShmPutImage.
-    image.obdata = reinterpret_cast<char*>(pool.shared.Segment());
-    sentAny_ = true;
-    const int x = scale_.rect.x + area.x;
-    const int y = scale_.rect.y + top;
-    if (pool.shared.Way() != PixelSharing::kNone) {
-      XShmPutImage(display_, window_, gc_, &image, 0, 0, x, y, static_cast<unsigned>(area.width),
-                   static_cast<unsigned>(rows), False);
-      pool.pending = true;
-      pool.used += needed;
-    } else {
-      // The pixels travel in the request itself: the pool is free again.
-      XPutImage(display_, window_, gc_, &image, 0, 0, x, y, static_cast<unsigned>(area.width),
-                static_cast<unsigned>(rows));
-    }
+    XPutImage(display_, window_, gc_, &image, 0, 0, x, y, static_cast<unsigned>(area.width),
+              static_cast<unsigned>(rows));
   }
 }
 

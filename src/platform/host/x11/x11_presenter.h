@@ -75,6 +75,8 @@ class X11Presenter {
   // pool, which then starts over.
   void StartPoolOver();
   void FitToWindow();
+  // Sends every request still buffered, reading nothing where it can.
+  void Flush();
   void SetColours(const PALETTEENTRY* palette);
   // Sends what changed since the last frame.
   void Draw(const std::uint8_t* indices, int pitch, const PALETTEENTRY* palette);

@@ -3,6 +3,7 @@
 #include "host/x11/x11_checked_requests.h"
 
 #include <X11/Xlib-xcb.h>
+#include <X11/extensions/XShm.h>
 #include <sys/ipc.h>
 #include <sys/mman.h>
 #include <sys/shm.h>
@@ -76,10 +77,7 @@ bool SharedPixels::AttachMemoryFile() {
     munmap(address, bytes_);
     return false;
   }
-  segment_.shmseg = id;
-  segment_.shmid = -1;
-  segment_.shmaddr = static_cast<char*>(address);
-  segment_.readOnly = True;
+  segmentId_ = id;
   address_ = static_cast<std::uint32_t*>(address);
   return true;
 }
@@ -92,22 +90,40 @@ bool SharedPixels::AttachSystemV() {
   // the server.
   shmctl(id, IPC_RMID, nullptr);
   if (address == reinterpret_cast<void*>(-1)) return false;
-  segment_.shmid = id;
-  segment_.shmaddr = static_cast<char*>(address);
-  segment_.readOnly = True;
+  XShmSegmentInfo segment{};
+  segment.shmid = id;
+  segment.shmaddr = static_cast<char*>(address);
+  segment.readOnly = True;
   CheckedRequests attach(display_);
-  XShmAttach(display_, &segment_);
+  XShmAttach(display_, &segment);
   if (attach.AnyFailed()) {
     shmdt(address);
     return false;
   }
+  segmentId_ = static_cast<std::uint32_t>(segment.shmseg);
   address_ = static_cast<std::uint32_t*>(address);
   return true;
 }
 
+void SharedPixels::Put(Drawable drawable, GC gc, const std::uint32_t* pixels, int width, int height, int depth,
+                       int x, int y) {
+  xcb_connection_t* connection = XGetXCBConnection(display_);
+  const auto offset = static_cast<std::uint32_t>(reinterpret_cast<const char*>(pixels) -
+                                                 reinterpret_cast<const char*>(address_));
+  // X coordinates and sizes are 16 bits wide; a window's fit in them.
+  const auto w = static_cast<std::uint16_t>(width);
+  const auto h = static_cast<std::uint16_t>(height);
+  const auto gcontext = static_cast<xcb_gcontext_t>(XGContextFromGC(gc));
+  xcb_shm_put_image(connection, static_cast<xcb_drawable_t>(drawable), gcontext, w, h, 0, 0, w, h,
+                    static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), static_cast<std::uint8_t>(depth),
+                    XCB_IMAGE_FORMAT_Z_PIXMAP, /*send_event=*/0, segmentId_, offset);
+}
+
+void SharedPixels::Flush() { xcb_flush(XGetXCBConnection(display_)); }
+
 void SharedPixels::Stop() {
   if (way_ == PixelSharing::kNone) return;
-  XShmDetach(display_, &segment_);
+  xcb_shm_detach(XGetXCBConnection(display_), segmentId_);
   XSync(display_, False);
   if (way_ == PixelSharing::kMemoryFile) {
     munmap(address_, bytes_);

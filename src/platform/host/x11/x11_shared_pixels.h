@@ -18,7 +18,6 @@
 #pragma once
 
 #include <X11/Xlib.h>
-#include <X11/extensions/XShm.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -42,8 +41,15 @@ class SharedPixels {
   PixelSharing Way() const { return way_; }
   // The memory (of the bytes asked for), nullptr when nothing is shared.
   std::uint32_t* Pixels() const { return address_; }
-  // What XShmPutImage takes as its image's obdata.
-  XShmSegmentInfo* Segment() { return &segment_; }
+  // Asks the server to draw width x height pixels lying in the memory at
+  // pixels onto drawable at (x, y): a ZPixmap of depth, its rows in the
+  // server's own layout and padding for that depth, width pixels wide.
+  // Sent on XCB's side of the connection, so that pushing it out (Flush)
+  // costs a write, where Xlib's flush also reads the connection twice.
+  // Only while something is shared.
+  void Put(Drawable drawable, GC gc, const std::uint32_t* pixels, int width, int height, int depth, int x, int y);
+  // Sends what was Put and is still buffered, without reading anything.
+  void Flush();
 
   // The server lets go of the memory, then the memory goes: from now on
   // nothing is shared. Waits for the server.
@@ -57,7 +63,7 @@ class SharedPixels {
   std::size_t bytes_;
   PixelSharing way_ = PixelSharing::kNone;
   std::uint32_t* address_ = nullptr;  // set exactly while something is shared
-  XShmSegmentInfo segment_{};
+  std::uint32_t segmentId_ = 0;  // the server's name for the memory
 };
 
 }  // namespace platform::x11
