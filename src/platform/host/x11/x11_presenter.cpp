@@ -23,7 +23,7 @@ using desktop::FrameRect;
 constexpr std::size_t kPoolBytes = 4u << 20;
 
 // What one more rectangle costs beside its pixels, as window pixels that
-// cost the same: an XShmPutImage costs Xvfb about as much as copying 2000
+// cost the same: a shared-memory put costs Xvfb about as much as copying 2000
 // pixels, but each pixel sent is enlarged here first, which costs several
 // times what the server's copy does. Changed parts are joined into larger
 // rectangles while that costs less.
@@ -296,7 +296,8 @@ void X11Presenter::Draw(const std::uint8_t* indices, int pitch, const PALETTEENT
 void X11Presenter::Flush() {
   Pool& pool = *pool_;
   if (pool.putSinceFlush) {
-    // Xlib's own requests went out before the first put.
+    // Xlib handed over what it had buffered when the first put took the
+    // connection from it: what is left is XCB's.
     pool.shared.Flush();
     pool.putSinceFlush = false;
   } else {
