@@ -25,6 +25,7 @@
 #include <X11/extensions/XShm.h>
 #include <dlfcn.h>
 #include <sys/mman.h>
+#include <sys/shm.h>
 #include <sys/stat.h>
 #include <xcb/shm.h>
 
@@ -134,11 +135,32 @@ void RecordPut(long long offset, const char* data, int bytesPerLine, int bitsPer
                   srcX, srcY, dstX, dstY, changed);
 }
 
-// The program's view of each segment attached through XCB, by the server's
-// name for it: a memory file is mapped here once more to read what is put.
-std::map<std::uint32_t, const char*>& XcbSegments() {
-  static std::map<std::uint32_t, const char*> segments;
+// What this process can read of each segment put from through XCB, by the
+// server's name for it: a memory file is mapped here once more.
+struct SegmentView {
+  const char* data = nullptr;
+  std::size_t bytes = 0;
+};
+std::map<std::uint32_t, SegmentView>& XcbSegments() {
+  static std::map<std::uint32_t, SegmentView> segments;
   return segments;
+}
+
+// The server's layout of a ZPixmap row of width pixels at depth, from the
+// pixmap formats it announced; 0 bits a pixel for a depth it has none of.
+struct RowLayout {
+  int bitsPerPixel = 0;
+  int bytesPerLine = -1;
+};
+RowLayout ZPixmapRow(xcb_connection_t* connection, int depth, int width) {
+  const xcb_setup_t* setup = xcb_get_setup(connection);
+  for (auto formats = xcb_setup_pixmap_formats_iterator(setup); formats.rem > 0; xcb_format_next(&formats)) {
+    if (formats.data->depth != depth) continue;
+    const int bits = formats.data->bits_per_pixel;
+    const int pad = formats.data->scanline_pad;
+    return {bits, static_cast<int>((static_cast<long long>(width) * bits + pad - 1) / pad * pad / 8)};
+  }
+  return {};
 }
 
 }  // namespace
@@ -160,7 +182,9 @@ Bool XShmAttach(Display* display, XShmSegmentInfo* segment) {
   using Attach = Bool (*)(Display*, XShmSegmentInfo*);
   static const Attach next = Next<Attach>("XShmAttach");
   const Bool attached = next(display, segment);
-  if (Log::Get().Recording()) XcbSegments()[static_cast<std::uint32_t>(segment->shmseg)] = segment->shmaddr;
+  shmid_ds status{};
+  if (Log::Get().Recording() && shmctl(segment->shmid, IPC_STAT, &status) == 0)
+    XcbSegments()[static_cast<std::uint32_t>(segment->shmseg)] = {segment->shmaddr, status.shm_segsz};
   return attached;
 }
 
@@ -172,7 +196,7 @@ xcb_void_cookie_t xcb_shm_attach_fd_checked(xcb_connection_t* connection, xcb_sh
   struct stat file {};
   if (Log::Get().Recording() && fstat(fd, &file) == 0 && file.st_size > 0) {
     void* view = mmap(nullptr, static_cast<std::size_t>(file.st_size), PROT_READ, MAP_SHARED, fd, 0);
-    if (view != MAP_FAILED) XcbSegments()[id] = static_cast<const char*>(view);
+    if (view != MAP_FAILED) XcbSegments()[id] = {static_cast<const char*>(view), static_cast<std::size_t>(file.st_size)};
   }
   return next(connection, id, fd, readOnly);
 }
@@ -185,11 +209,15 @@ xcb_void_cookie_t xcb_shm_put_image(xcb_connection_t* connection, xcb_drawable_t
                                     uint16_t, uint16_t, uint16_t, int16_t, int16_t, uint8_t, uint8_t, uint8_t,
                                     xcb_shm_seg_t, uint32_t);
   static const Put next = Next<Put>("xcb_shm_put_image");
-  // Depths 24 and 32 are kept in 32-bit pixels, rows unpadded beyond them.
-  const bool wide = format == XCB_IMAGE_FORMAT_Z_PIXMAP && (depth == 24 || depth == 32);
+  const RowLayout row = format == XCB_IMAGE_FORMAT_Z_PIXMAP ? ZPixmapRow(connection, depth, totalWidth) : RowLayout{};
+  // Read only where the whole image lies in the segment as this process sees it.
   const auto found = XcbSegments().find(segment);
-  const char* data = found != XcbSegments().end() ? found->second + offset : nullptr;
-  RecordPut(offset, data, wide ? totalWidth * 4 : -1, wide ? 32 : 0, srcX, srcY, dstX, dstY, width, height);
+  const char* data = nullptr;
+  if (found != XcbSegments().end() && row.bytesPerLine > 0 &&
+      std::uint64_t{offset} + std::uint64_t{totalHeight} * static_cast<std::uint64_t>(row.bytesPerLine) <=
+          found->second.bytes)
+    data = found->second.data + offset;
+  RecordPut(offset, data, row.bytesPerLine, row.bitsPerPixel, srcX, srcY, dstX, dstY, width, height);
   return next(connection, drawable, gc, totalWidth, totalHeight, srcX, srcY, width, height, dstX, dstY, depth, format,
               sendEvent, segment, offset);
 }
