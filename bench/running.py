@@ -183,6 +183,20 @@ def cpu_seconds(pid):
     return total / 1e9
 
 
+def sleeps(pid):
+    """How often the process's threads have gone to sleep (each a wake-up
+    later): their voluntary context switches, a count that does not depend
+    on how fast the machine is."""
+    total = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/status") as f:
+                total += int(re.search(r"^voluntary_ctxt_switches:\s*(\d+)", f.read(), re.M).group(1))
+        except FileNotFoundError:  # a thread that ended just now
+            pass
+    return total
+
+
 def peak_rss_kib(pid):
     with open(f"/proc/{pid}/status") as f:
         return int(re.search(r"VmHWM:\s*(\d+) kB", f.read()).group(1))
@@ -218,8 +232,10 @@ def run_session(build, size, settle, window, watch_ms, command):
             # part of it, the rest is quiet.
             time.sleep(max(0.0, settle - watch_ms / 1000))
             saver0, x0, t0 = cpu_seconds(session.pid), cpu_seconds(xvfb.pid), time.monotonic()
+            sleeps0 = sleeps(session.pid), sleeps(xvfb.pid)
             time.sleep(window)
             saver1, x1, t1 = cpu_seconds(session.pid), cpu_seconds(xvfb.pid), time.monotonic()
+            sleeps1 = sleeps(session.pid), sleeps(xvfb.pid)
             peak = peak_rss_kib(session.pid)
         finally:
             clean = session.end()
@@ -231,6 +247,8 @@ def run_session(build, size, settle, window, watch_ms, command):
     return {
         "saver_cpu": 100 * (saver1 - saver0) / (t1 - t0),
         "x_cpu": 100 * (x1 - x0) / (t1 - t0),
+        "saver_sleeps_per_frame": (sleeps1[0] - sleeps0[0]) / ((t1 - t0) * REFRESH_HZ),
+        "x_sleeps_per_frame": (sleeps1[1] - sleeps0[1]) / ((t1 - t0) * REFRESH_HZ),
         "first_frame_ms": first["first_frame_ms"],
         "poll_median_ms": first["poll_median_ms"],
         "poll_max_ms": first["poll_max_ms"],
@@ -431,7 +449,8 @@ def measure(build, sizes=None, rounds=3, settle=1.0, window=5.0, watch_ms=800, h
     for size in sizes:
         runs = samples[size]
         row = {"size": size_name(size)}
-        for key in ("saver_cpu", "x_cpu", "first_frame_ms", "poll_median_ms", "peak_rss_kib"):
+        for key in ("saver_cpu", "x_cpu", "saver_sleeps_per_frame", "x_sleeps_per_frame", "first_frame_ms",
+                    "poll_median_ms", "peak_rss_kib"):
             row[key] = median(run[key] for run in runs)
         # Each box can only fall short of the picture: the largest is nearest.
         row["scale"] = max((run["scale"] for run in runs if run["scale"] is not None), default=None)
@@ -504,13 +523,15 @@ def print_table(result, out=print):
     out(f"the running saver, full screen on its own Xvfb, paced by itself at the refresh "
         f"({result['rounds']} rounds interleaved, medians)")
     header = (f"  {'size':>9} {'scale':>5} {'saver CPU':>9} {'X CPU':>6} {'sum':>6} {'sum/640':>7} "
-              f"{'first frame ms':>14} {'poll med/max ms':>15} {'peak RSS':>8} {'instr/frame':>12} "
+              f"{'sleeps/frame':>12} {'first frame ms':>14} {'poll med/max ms':>15} {'peak RSS':>8} {'instr/frame':>12} "
               f"{'in Present':>11}")
     out(header)
     for row in result["sizes"]:
         out(f"  {row['size']:>9} {fmt(row['scale'], '.2f'):>5} {fmt(row['saver_cpu'], '.1f') + ' %':>9} "
             f"{fmt(row['x_cpu'], '.1f') + ' %':>6} {fmt(row['sum_cpu'], '.1f') + ' %':>6} "
-            f"{fmt(row.get('sum_ratio'), '.2f') + ' x':>7} {fmt(row['first_frame_ms'], '.0f'):>14} "
+            f"{fmt(row.get('sum_ratio'), '.2f') + ' x':>7} "
+            f"{fmt(row['saver_sleeps_per_frame'], '.2f') + ' / ' + fmt(row['x_sleeps_per_frame'], '.2f'):>12} "
+            f"{fmt(row['first_frame_ms'], '.0f'):>14} "
             f"{fmt(row['poll_median_ms'], '.1f') + ' / ' + fmt(row['poll_max_ms'], '.1f'):>15} "
             f"{fmt(row['peak_rss_kib'] / 1024, '.1f') + ' MiB':>8} "
             f"{fmt(row.get('instructions_per_frame'), ',.0f'):>12} "
@@ -518,6 +539,8 @@ def print_table(result, out=print):
     out(f"  CPU: the time every thread ran (/proc/<pid>/task/*/schedstat, ns) over {result['window_s']:g} s after "
         f"the first frame, {result['settle_s']:g} s settle, % of one core; sum/640: saver + X against 640x480 in "
         "the same round")
+    out(f"  sleeps/frame: the saver's and the X server's voluntary context switches over the window "
+        f"(/proc/<pid>/task/*/status), / the frames it spans at {result['refresh_hz']} Hz: the wake-ups a frame costs")
     out("  scale: the picture's extent on screen / 640x480, from the box of every non-black pixel seen "
         f"in {result['watch_ms']:g} ms after the first frame (centred; largest of the rounds)")
     out("  first frame: exec to the first XShm screenshot of the root with a non-black pixel; "
