@@ -170,31 +170,29 @@ class Session:
         return self.helper.returncode == 0
 
 
+def task_files(pid, name):
+    """The text of /proc/<pid>/task/<tid>/<name> for each of the process's
+    threads (one that ends meanwhile is left out)."""
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/{name}") as f:
+                yield f.read()
+        except FileNotFoundError:  # a thread that ended just now
+            pass
+
+
 def cpu_seconds(pid):
     """The time the process's threads have run, to the ns (schedstat's
     first field; /proc/<pid>/stat gives the same in 10 ms ticks)."""
-    total = 0
-    for task in os.listdir(f"/proc/{pid}/task"):
-        try:
-            with open(f"/proc/{pid}/task/{task}/schedstat") as f:
-                total += int(f.read().split()[0])
-        except FileNotFoundError:  # a thread that ended just now
-            pass
-    return total / 1e9
+    return sum(int(text.split()[0]) for text in task_files(pid, "schedstat")) / 1e9
 
 
 def sleeps(pid):
     """How often the process's threads have gone to sleep (each a wake-up
     later): their voluntary context switches, a count that does not depend
     on how fast the machine is."""
-    total = 0
-    for task in os.listdir(f"/proc/{pid}/task"):
-        try:
-            with open(f"/proc/{pid}/task/{task}/status") as f:
-                total += int(re.search(r"^voluntary_ctxt_switches:\s*(\d+)", f.read(), re.M).group(1))
-        except FileNotFoundError:  # a thread that ended just now
-            pass
-    return total
+    return sum(int(re.search(r"^voluntary_ctxt_switches:\s*(\d+)", text, re.M).group(1))
+               for text in task_files(pid, "status"))
 
 
 def peak_rss_kib(pid):
@@ -523,8 +521,8 @@ def print_table(result, out=print):
     out(f"the running saver, full screen on its own Xvfb, paced by itself at the refresh "
         f"({result['rounds']} rounds interleaved, medians)")
     header = (f"  {'size':>9} {'scale':>5} {'saver CPU':>9} {'X CPU':>6} {'sum':>6} {'sum/640':>7} "
-              f"{'sleeps/frame':>12} {'first frame ms':>14} {'poll med/max ms':>15} {'peak RSS':>8} {'instr/frame':>12} "
-              f"{'in Present':>11}")
+              f"{'sleeps/frame':>12} {'first frame ms':>14} {'poll med/max ms':>15} {'peak RSS':>8} "
+              f"{'instr/frame':>12} {'in Present':>11}")
     out(header)
     for row in result["sizes"]:
         out(f"  {row['size']:>9} {fmt(row['scale'], '.2f'):>5} {fmt(row['saver_cpu'], '.1f') + ' %':>9} "
