@@ -1,8 +1,8 @@
 #include "host/desktop_host.h"
 
-#include "host/draw_target.h"
-#include "host/host_module.h"
-#include "host/wayland_probe.h"
+#include "host/desktop/draw_target.h"
+#include "host/sdl/host_module.h"
+#include "host/wayland/wayland_probe.h"
 #include "host/x11/x11_host.h"
 
 #include <X11/Xlib.h>

@@ -3,7 +3,7 @@
 // process exits with WinMain's result.
 #include <cstdio>
 
-#include "host/close_signals.h"
+#include "host/desktop/close_signals.h"
 #include "host/desktop_host.h"
 #include "startup/program_options.h"
 #include "startup/run_program.h"

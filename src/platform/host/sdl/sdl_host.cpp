@@ -1,17 +1,17 @@
 #include "host/sdl/sdl_host.h"
 
-#include "host/close_signals.h"
-#include "host/desktop_key.h"
-#include "host/sharp_scaler.h"
-#include "host/frame_pacing.h"
-#include "host/pixel_format.h"
-#include "host/frame_scaling.h"
+#include "host/desktop/close_signals.h"
+#include "host/single_instance/desktop_key.h"
+#include "host/picture/sharp_scaler.h"
+#include "host/desktop/frame_pacing.h"
+#include "host/picture/pixel_format.h"
+#include "host/picture/frame_scaling.h"
 #include "host/sdl/sdl_covers.h"
 #include "host/sdl/sdl_events.h"
 #include "host/sdl/sdl_message_box.h"
 #include "host/sdl/sdl_x11.h"
 #include "host/sdl/sdl_video_driver.h"
-#include "host/window_directory.h"
+#include "host/single_instance/window_directory.h"
 
 #include <SDL.h>
 #include <poll.h>

@@ -1,6 +1,6 @@
 #include "host/sdl/sdl_keymap.h"
 
-#include "host/platform_key_codes.h"
+#include "host/desktop/platform_key_codes.h"
 
 #include <array>
 

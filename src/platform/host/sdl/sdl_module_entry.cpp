@@ -1,5 +1,5 @@
-// The SDL2 host as a module of its own (host/host_module.h): its one entry.
-#include "host/host_module.h"
+// The SDL2 host as a module of its own (host/sdl/host_module.h): its one entry.
+#include "host/sdl/host_module.h"
 #include "host/sdl/sdl_host.h"
 
 extern "C" __attribute__((visibility("default"))) platform::Host* QuorvalinCreateSdlHost() {

@@ -1,6 +1,6 @@
 #include "host/x11/x11_event_pump.h"
 
-#include "host/close_signals.h"
+#include "host/desktop/close_signals.h"
 #include "host/x11/x11_given_window.h"
 
 #include <poll.h>

@@ -1,9 +1,9 @@
 #include "host/x11/x11_host.h"
 
-#include "host/close_signals.h"
-#include "host/desktop_key.h"
-#include "host/frame_pacing.h"
-#include "host/window_directory.h"
+#include "host/desktop/close_signals.h"
+#include "host/single_instance/desktop_key.h"
+#include "host/desktop/frame_pacing.h"
+#include "host/single_instance/window_directory.h"
 #include "host/x11/x11_checked_requests.h"
 #include "host/x11/x11_event_pump.h"
 #include "host/x11/x11_events.h"

@@ -1,6 +1,6 @@
 #include "host/x11/x11_keymap.h"
 
-#include "host/platform_key_codes.h"
+#include "host/desktop/platform_key_codes.h"
 
 #include <X11/keysym.h>
 #include <linux/input-event-codes.h>

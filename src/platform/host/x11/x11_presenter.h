@@ -19,10 +19,10 @@
 // paints it whenever the window is exposed or resized.
 #pragma once
 
-#include "host/frame_damage.h"
-#include "host/frame_scaling.h"
-#include "host/pixel_format.h"
-#include "host/sharp_scaler.h"
+#include "host/picture/frame_damage.h"
+#include "host/picture/frame_scaling.h"
+#include "host/picture/pixel_format.h"
+#include "host/picture/sharp_scaler.h"
 #include "host/x11/x11_shared_pixels.h"
 
 #include <windows.h>

@@ -1,6 +1,6 @@
 #include "host/x11/x11_window_setup.h"
 
-#include "host/pixel_format.h"
+#include "host/picture/pixel_format.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>

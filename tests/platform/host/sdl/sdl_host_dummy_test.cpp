@@ -3,7 +3,7 @@
 // place and colours on the window's pixels; and the host without any display.
 #include "host/sdl/sdl_host.h"
 
-#include "host/frame_scaling.h"
+#include "host/picture/frame_scaling.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 // server.
 #include <gtest/gtest.h>
 
-#include "host/frame_pacing.h"
+#include "host/desktop/frame_pacing.h"
 #include "host/x11/x11_host.h"
 #include "private_xvfb.h"
 

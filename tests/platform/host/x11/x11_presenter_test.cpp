@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "ddraw/palette_convert.h"
-#include "host/frame_scaling.h"
-#include "host/sharp_scaler.h"
+#include "host/picture/frame_scaling.h"
+#include "host/picture/sharp_scaler.h"
 #include "host/x11/x11_presenter.h"
 #include "private_xvfb.h"
 

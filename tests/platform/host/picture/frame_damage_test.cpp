@@ -1,0 +1,199 @@
+#include "host/picture/frame_damage.h"
+
+#include "each_vector_width.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+namespace platform::desktop {
+namespace {
+
+constexpr int kWidth = 60;   // the last cell is cut to 4 columns
+constexpr int kHeight = 37;  // and the last band to 5 rows
+constexpr int kPitch = 80;  // rows padded, as a surface's are
+
+struct Frame {
+  std::vector<std::uint8_t> indices = std::vector<std::uint8_t>(kPitch * kHeight, 0);
+  PALETTEENTRY palette[256] = {};
+  void Set(int x, int y, std::uint8_t value) { indices[y * kPitch + x] = value; }
+  const std::vector<FrameRect>& ChangedIn(FrameDamage& damage) {
+    return damage.Changed(indices.data(), kWidth, kHeight, kPitch, palette);
+  }
+};
+
+TEST(FrameDamage, FirstFrameIsWholeThenOnlyWhatChanged) {
+  FrameDamage damage;
+  Frame frame;
+  EXPECT_EQ(frame.ChangedIn(damage), (std::vector<FrameRect>{{0, 0, kWidth, kHeight}}));
+  EXPECT_TRUE(frame.ChangedIn(damage).empty()) << "the same frame again";
+  frame.indices[kWidth + 3] = 9;  // padding past the row's end is no pixel
+  EXPECT_TRUE(frame.ChangedIn(damage).empty());
+}
+
+TEST(FrameDamage, EachBandGivesItsRunsOfChangedCells) {
+  simd::ForEachVectorWidth([] {
+    struct Case {
+      const char* label;
+      std::vector<std::pair<int, int>> pixels;
+      std::vector<FrameRect> expected;
+    } const cases[] = {
+        {"one pixel: its cell's band", {{5, 3}}, {{0, 0, 8, 8}}},
+        {"first and last column of a row: two runs", {{0, 20}, {kWidth - 1, 20}}, {{0, 16, 8, 8}, {56, 16, 4, 8}}},
+        {"neighbouring cells on the rows of a band: one run", {{10, 1}, {17, 6}}, {{8, 0, 16, 8}}},
+        {"a changed cell between two unchanged ones", {{20, 4}, {52, 4}}, {{16, 0, 8, 8}, {48, 0, 8, 8}}},
+        {"two bands", {{7, 2}, {50, 17}}, {{0, 0, 8, 8}, {48, 16, 8, 8}}},
+        {"the last, short band", {{9, 36}}, {{8, 32, 8, 5}}},
+        {"a change at the end of a cell", {{15, 9}}, {{8, 8, 8, 8}}},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.label);
+      FrameDamage damage;
+      Frame frame;
+      frame.ChangedIn(damage);
+      for (auto [x, y] : c.pixels) frame.Set(x, y, 200);
+      EXPECT_EQ(frame.ChangedIn(damage), c.expected);
+      for (auto [x, y] : c.pixels) frame.Set(x, y, 0);
+      EXPECT_EQ(frame.ChangedIn(damage), c.expected) << "changing back is a change too";
+      EXPECT_TRUE(frame.ChangedIn(damage).empty());
+    }
+  });
+}
+
+TEST(FrameDamage, ANewPaletteSizeOrForgettingMakesItAllNew) {
+  FrameDamage damage;
+  Frame frame;
+  frame.ChangedIn(damage);
+  frame.palette[77].peGreen = 1;
+  EXPECT_EQ(frame.ChangedIn(damage).size(), 1u);
+  EXPECT_EQ(frame.ChangedIn(damage).size(), 0u);
+  frame.palette[77].peFlags = 4;  // not a colour
+  EXPECT_TRUE(frame.ChangedIn(damage).empty());
+  damage.Forget();
+  EXPECT_EQ(frame.ChangedIn(damage), (std::vector<FrameRect>{{0, 0, kWidth, kHeight}}));
+  EXPECT_EQ(damage.Changed(frame.indices.data(), 32, kHeight, kPitch, frame.palette),
+            (std::vector<FrameRect>{{0, 0, 32, kHeight}}));
+}
+
+// Only one side differing from the frame before is a new size too: the kept
+// copy is of the old size and compares nothing of the new one.
+TEST(FrameDamage, AFrameOfAnotherSizeInOneDirectionIsAllNew) {
+  struct Case {
+    const char* label;
+    int width, height;
+  } const cases[] = {
+      {"taller, as wide", kWidth, kHeight},
+      {"shorter, as wide", kWidth, kHeight - 9},
+      {"narrower, as tall", kWidth - 8, kHeight - 9},
+      {"wider, as tall", kWidth, kHeight - 9},
+  };
+  FrameDamage damage;
+  Frame frame;
+  damage.Changed(frame.indices.data(), kWidth, kHeight - 20, kPitch, frame.palette);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(damage.Changed(frame.indices.data(), c.width, c.height, kPitch, frame.palette),
+              (std::vector<FrameRect>{{0, 0, c.width, c.height}}));
+    EXPECT_TRUE(damage.Changed(frame.indices.data(), c.width, c.height, kPitch, frame.palette).empty());
+  }
+}
+
+TEST(FrameDamage, FromABlankStartOnlyWhatIsNotIndexZeroIsNew) {
+  simd::ForEachVectorWidth([] {
+    FrameDamage damage;
+    Frame frame;
+    damage.StartFromBlank(kWidth, kHeight, frame.palette);
+    EXPECT_TRUE(frame.ChangedIn(damage).empty()) << "a frame of index 0 is what was there";
+    frame.Set(30, 20, 5);
+    EXPECT_EQ(frame.ChangedIn(damage), (std::vector<FrameRect>{{24, 16, 8, 8}}));
+    damage.StartFromBlank(kWidth, kHeight, frame.palette);
+    frame.palette[0].peRed = 9;
+    EXPECT_EQ(frame.ChangedIn(damage).size(), 1u) << "another colour 0 changes everything";
+  });
+}
+
+TEST(FrameDamage, JoinedBoxesAreTightAndJoinWhereItPays) {
+  simd::ForEachVectorWidth([] {
+    struct Case {
+      const char* label;
+      int cost;
+      std::vector<std::pair<int, int>> pixels;
+      std::vector<FrameRect> expected;
+    } const cases[] = {
+        {"one pixel: just that pixel", 0, {{5, 3}}, {{5, 3, 1, 1}}},
+        {"a run of cells: the box of its changed pixels", 0, {{10, 1}, {17, 6}}, {{10, 1, 8, 6}}},
+        {"stacked bands: one box when nothing is wasted", 0, {{20, 6}, {20, 7}, {20, 8}, {20, 9}}, {{20, 6, 1, 4}}},
+        {"stacked, rows apart: two boxes at no cost", 0, {{2, 6}, {2, 10}}, {{2, 6, 1, 1}, {2, 10, 1, 1}}},
+        {"stacked, rows apart: one box when a rectangle costs more", 40, {{2, 6}, {2, 10}}, {{2, 6, 1, 5}}},
+        {"on neighbouring bands but not above one another: two boxes", 40, {{2, 6}, {9, 9}},
+         {{2, 6, 1, 1}, {9, 9, 1, 1}}},
+        {"side by side across unchanged cells, cheap", 30, {{1, 2}, {25, 2}}, {{1, 2, 25, 1}}},
+        {"side by side across unchanged cells, dear", 10, {{1, 2}, {25, 2}}, {{1, 2, 1, 1}, {25, 2, 1, 1}}},
+        {"the last, cut cell and band", 0, {{kWidth - 1, kHeight - 1}}, {{kWidth - 1, kHeight - 1, 1, 1}}},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.label);
+      FrameDamage damage;
+      damage.SetRectangleCost(c.cost);
+      Frame frame;
+      frame.ChangedIn(damage);
+      EXPECT_EQ(damage.Joined(), (std::vector<FrameRect>{{0, 0, kWidth, kHeight}})) << "all new at first";
+      for (auto [x, y] : c.pixels) frame.Set(x, y, 200);
+      frame.ChangedIn(damage);
+      EXPECT_EQ(damage.Joined(), c.expected);
+      frame.ChangedIn(damage);
+      EXPECT_TRUE(damage.Joined().empty());
+    }
+  });
+}
+
+// Whatever changes, the joined boxes hold every changed pixel, none twice,
+// in order, and the joining never makes more of them.
+TEST(FrameDamage, JoinedBoxesCoverEveryChangeOnce) {
+  simd::ForEachVectorWidth([] {
+    std::mt19937 random(17);
+    for (int cost : {0, 16, 200, 5000}) {
+      SCOPED_TRACE("cost " + std::to_string(cost));
+      FrameDamage damage;
+      damage.SetRectangleCost(cost);
+      Frame frame;
+      frame.ChangedIn(damage);
+      for (int round = 0; round < 40; ++round) {
+        const Frame before = frame;
+        for (int blob = 0; blob < 4; ++blob) {
+          const int x0 = static_cast<int>(random() % kWidth), y0 = static_cast<int>(random() % kHeight);
+          const int w = 1 + static_cast<int>(random() % 14), h = 1 + static_cast<int>(random() % 14);
+          for (int y = y0; y < std::min(kHeight, y0 + h); ++y)
+            for (int x = x0; x < std::min(kWidth, x0 + w); ++x)
+              if (random() % 3) frame.Set(x, y, static_cast<std::uint8_t>(random()));
+        }
+        const std::size_t runs = frame.ChangedIn(damage).size();
+        const std::vector<FrameRect>& boxes = damage.Joined();
+        EXPECT_LE(boxes.size(), runs);
+        std::vector<int> covered(kWidth * kHeight, 0);
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+          const FrameRect& box = boxes[i];
+          ASSERT_TRUE(box.width > 0 && box.height > 0 && box.x >= 0 && box.y >= 0 && box.x + box.width <= kWidth &&
+                      box.y + box.height <= kHeight);
+          if (i > 0) {
+            ASSERT_TRUE(boxes[i - 1].y < box.y || (boxes[i - 1].y == box.y && boxes[i - 1].x < box.x));
+          }
+          for (int y = box.y; y < box.y + box.height; ++y)
+            for (int x = box.x; x < box.x + box.width; ++x) ++covered[y * kWidth + x];
+        }
+        for (int y = 0; y < kHeight; ++y)
+          for (int x = 0; x < kWidth; ++x) {
+            const bool changed = frame.indices[y * kPitch + x] != before.indices[y * kPitch + x];
+            ASSERT_LE(covered[y * kWidth + x], 1) << "covered twice at " << x << "," << y;
+            if (changed) {
+              ASSERT_EQ(covered[y * kWidth + x], 1) << "a change left out at " << x << "," << y;
+            }
+          }
+      }
+    }
+  });
+}
+
+}  // namespace
+}  // namespace platform::desktop
