@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "host/sdl/sdl_keymap.h"
-#include "host/x11/x11_keymap.h"
+#include "host/desktop/key_map.h"
 
 #include <X11/X.h>
 #include <X11/keysym.h>
@@ -76,7 +76,7 @@ constexpr Position kPositions[] = {
 
 constexpr unsigned kEvdevOffset = 8;
 
-void ExpectSameKey(const x11::PlatformKey& x11Key, const sdl::PlatformKey& sdlKey) {
+void ExpectSameKey(const desktop::PlatformKey& x11Key, const sdl::PlatformKey& sdlKey) {
   EXPECT_EQ(x11Key.virtualKey, sdlKey.virtualKey);
   EXPECT_EQ(x11Key.scanCode, sdlKey.scanCode);
   EXPECT_EQ(x11Key.extendedKey, sdlKey.extendedKey);
@@ -85,7 +85,7 @@ void ExpectSameKey(const x11::PlatformKey& x11Key, const sdl::PlatformKey& sdlKe
 TEST(X11KeymapAgreesWithSdl, EveryPositionGivesTheSameKey) {
   for (const Position& p : kPositions) {
     SCOPED_TRACE(p.label);
-    ExpectSameKey(x11::PlatformKeyFor(p.linuxCode + kEvdevOffset, NoSymbol),
+    ExpectSameKey(desktop::PlatformKeyFor(p.linuxCode + kEvdevOffset, NoSymbol),
                   sdl::PlatformKeyFor(p.scancode, SDLK_UNKNOWN));
   }
 }
@@ -93,7 +93,7 @@ TEST(X11KeymapAgreesWithSdl, EveryPositionGivesTheSameKey) {
 TEST(X11KeymapAgreesWithSdl, ALetterOfTheLayoutDecidesTheSameWayOnEveryPosition) {
   for (const Position& p : kPositions) {
     SCOPED_TRACE(p.label);
-    ExpectSameKey(x11::PlatformKeyFor(p.linuxCode + kEvdevOffset, XK_j), sdl::PlatformKeyFor(p.scancode, SDLK_j));
+    ExpectSameKey(desktop::PlatformKeyFor(p.linuxCode + kEvdevOffset, XK_j), sdl::PlatformKeyFor(p.scancode, SDLK_j));
   }
 }
 
@@ -105,7 +105,7 @@ TEST(X11KeymapAgreesWithSdl, KnowsNoPositionBeyondTheComparedOnes) {
   for (unsigned keycode = 0; keycode <= 255; ++keycode) {
     if (compared.count(keycode)) continue;
     SCOPED_TRACE(testing::Message() << "key number " << keycode << " (kernel code " << int(keycode) - 8 << ")");
-    EXPECT_EQ(x11::PlatformKeyFor(keycode, NoSymbol).virtualKey, 0u);
+    EXPECT_EQ(desktop::PlatformKeyFor(keycode, NoSymbol).virtualKey, 0u);
   }
 }
 

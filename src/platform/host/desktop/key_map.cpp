@@ -1,13 +1,13 @@
-#include "host/x11/x11_keymap.h"
+#include "host/desktop/key_map.h"
 
 #include "host/desktop/platform_key_codes.h"
 
-#include <X11/keysym.h>
+#include <xkbcommon/xkbcommon-keysyms.h>
 #include <linux/input-event-codes.h>
 
 #include <array>
 
-namespace platform::x11 {
+namespace platform::desktop {
 namespace {
 
 using namespace keys;
@@ -156,13 +156,13 @@ struct Table {
 constexpr Table kTable;
 
 bool LetterOf(unsigned long keysym, UINT& virtualKey) {
-  if (keysym >= XK_a && keysym <= XK_z) {
-    virtualKey = static_cast<UINT>(keysym - XK_a + 'A');
+  if (keysym >= XKB_KEY_a && keysym <= XKB_KEY_z) {
+    virtualKey = static_cast<UINT>(keysym - XKB_KEY_a + 'A');
     return true;
   }
   // A layout may give its letters' level 0 as capitals.
-  if (keysym >= XK_A && keysym <= XK_Z) {
-    virtualKey = static_cast<UINT>(keysym - XK_A + 'A');
+  if (keysym >= XKB_KEY_A && keysym <= XKB_KEY_Z) {
+    virtualKey = static_cast<UINT>(keysym - XKB_KEY_A + 'A');
     return true;
   }
   return false;
@@ -182,4 +182,4 @@ bool IsSystemKey(UINT virtualKey, bool altHeld, bool ctrlHeld) {
   return altHeld || virtualKey == VK_F10 || virtualKey == VK_MENU;
 }
 
-}  // namespace platform::x11
+}  // namespace platform::desktop

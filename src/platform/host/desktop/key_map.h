@@ -1,12 +1,14 @@
-// How X keys become the platform's key codes. Pure functions over X's key
-// numbers: no display needed.
+// How a desktop's keys become the platform's key codes, for every desktop
+// host: X and Wayland number keys alike (the Linux input code + 8, evdev,
+// which X servers and xkbcommon both use) and name their symbols alike (X's
+// keysyms are xkbcommon's). Pure functions: no display needed.
 #pragma once
 
 #include <windows.h>
 
 #include "host/host.h"
 
-namespace platform::x11 {
+namespace platform::desktop {
 
 struct PlatformKey {
   UINT virtualKey = 0;       // VK_*; 0 for a key the platform has no code for
@@ -14,10 +16,11 @@ struct PlatformKey {
   bool extendedKey = false;  // the key sends the 0xE0 prefix (right Ctrl, arrows, ...)
 };
 
-// The platform's key for an X key event. keycode is the server's key number
-// (evdev numbering: the Linux input code + 8, as every current X server
-// uses); keysym is the key's unshifted symbol in the current layout (group
-// 0, level 0). Letters follow the layout (the key that types 'q' is 'Q'
+// The platform's key for a key event. keycode is the desktop's key number
+// (evdev numbering: the Linux input code + 8, as every current X server and
+// xkbcommon use); keysym is the key's unshifted symbol in the current layout (group
+// 0, level 0; 0 where no layout is known, as on a keyboard without a
+// keymap: the key is then known by its position alone). Letters follow the layout (the key that types 'q' is 'Q'
 // wherever it sits); every other key, digits included, is known by its
 // position, as the platform's keyboard driver does. Both Shift keys are
 // VK_SHIFT, both Ctrl keys VK_CONTROL, both Alt keys (and AltGr) VK_MENU.
@@ -29,4 +32,4 @@ PlatformKey PlatformKeyFor(unsigned keycode, unsigned long keysym);
 // key while Alt is held; never while Ctrl is held too.
 bool IsSystemKey(UINT virtualKey, bool altHeld, bool ctrlHeld);
 
-}  // namespace platform::x11
+}  // namespace platform::desktop
