@@ -29,6 +29,10 @@ struct MessageBoxPicture {
   RECT okButton{};                    // in box coordinates; right and bottom excluded
 };
 
+// The box's face, most of the picture: a window's background until the
+// picture is in it.
+constexpr std::uint32_t kMessageBoxFace = 0xe4e4e4;
+
 // The largest box: a text that needs more is cut at the right and at the
 // bottom, and the OK button stays whole inside the box.
 constexpr int kMaxBoxWidth = 1024;

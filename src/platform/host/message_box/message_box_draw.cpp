@@ -20,7 +20,7 @@ constexpr int kTextPixels = 13;
 constexpr std::size_t kMostLines = kMaxBoxHeight;
 constexpr std::size_t kMostCharsALine = 4096;
 
-constexpr std::uint32_t kFace = 0xe4e4e4;
+constexpr std::uint32_t kFace = kMessageBoxFace;
 constexpr std::uint32_t kLight = 0xffffff;
 constexpr std::uint32_t kShadow = 0x909090;
 constexpr std::uint32_t kDark = 0x404040;
