@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <vector>
 #include <string>
 
 namespace platform::message_box {
@@ -22,21 +24,32 @@ TEST(BoxWithoutFonts, NoPictureWhenFontconfigKnowsNoFont) {
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "fontconfig or the box spoke on its own";
 }
 
-TEST(BoxWithoutFonts, NoPictureWhenTheFontsCannotBeDrawn) {
-  // A folder whose only "font" FreeType cannot read.
-  char dir[] = "/tmp/quorvalin-bad-font-XXXXXX";
+// fontconfig's cache still lists fonts whose files can no longer be read
+// (replaced in place, which leaves the folder as it was): the box goes on to
+// the next listed font, and with none left it has no font at all.
+TEST(BoxWithoutFonts, AListedFontThatCannotBeReadGivesWayToTheNext) {
+  char dir[] = "/tmp/quorvalin-spoilt-fonts-XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
-  const std::string bad = std::string(dir) + "/broken.ttf";
-  FILE* file = std::fopen(bad.c_str(), "w");
-  ASSERT_NE(file, nullptr);
-  std::fputs("this is no font", file);
-  std::fclose(file);
+  const std::string folder = dir;
+  const std::vector<std::string> names = {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"};
+  for (const std::string& name : names)
+    std::filesystem::copy_file(std::string(testing::kDejaVuFolder) + "/" + name, folder + "/" + name);
+  const auto spoil = [&](const std::string& name) {
+    FILE* file = std::fopen((folder + "/" + name).c_str(), "r+");
+    ASSERT_NE(file, nullptr);
+    std::fputs("this is no font any more", file);
+    std::fclose(file);
+  };
   {
-    const ChosenFonts broken({dir});
+    const ChosenFonts copies({folder});
+    ASSERT_TRUE(DrawMessageBox("Some text", "A caption", 0, false).has_value()) << "the copies cannot be drawn";
+    spoil(names[0]);
+    EXPECT_TRUE(DrawMessageBox("Some text", "A caption", 0, false).has_value()) << "no way past a spoilt font";
+    spoil(names[1]);
     EXPECT_FALSE(DrawMessageBox("Some text", "A caption", 0, false).has_value());
   }
-  std::remove(bad.c_str());
-  rmdir(dir);
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
 }
 
 TEST(BoxWithoutFonts, TheReportIsOneLineNamingTheCaptionPrintably) {
