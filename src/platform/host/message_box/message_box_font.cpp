@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -119,8 +120,7 @@ unsigned CoverageAt(const FT_Bitmap& bitmap, unsigned row, unsigned column) {
 
 }  // namespace
 
-MessageBoxFont::MessageBoxFont(std::unique_ptr<Library> library, std::string file)
-    : library_(std::move(library)), file_(std::move(file)) {
+MessageBoxFont::MessageBoxFont(std::unique_ptr<Library> library) : library_(std::move(library)) {
   const FT_Size_Metrics& size = library_->face->size->metrics;
   // A face with odd metrics still gives lines of a sane height.
   const int most = 4 * std::max(1, Pixels(static_cast<FT_Pos>(size.y_ppem) * 64));
@@ -136,7 +136,7 @@ std::unique_ptr<MessageBoxFont> MessageBoxFont::Find(int pixelSize) {
   for (const FontFile& file : FontsToTry()) {
     library->face = OpenAt(library->library, file, pixelSize);
     if (library->face != nullptr)
-      return std::unique_ptr<MessageBoxFont>(new MessageBoxFont(std::move(library), file.path));
+      return std::unique_ptr<MessageBoxFont>(new MessageBoxFont(std::move(library)));
   }
   return nullptr;
 }

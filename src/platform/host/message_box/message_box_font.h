@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <string_view>
 #include <unordered_map>
 
@@ -31,16 +30,13 @@ class MessageBoxFont {
   // Draws the text from x with its baseline at y, in rgb over what is
   // there, nothing outside clip; stops at clip's right edge.
   void Draw(Canvas& canvas, std::u32string_view text, int x, int y, std::uint32_t rgb, const BoxRect& clip);
-  // The file the face came from, for the tests and the report.
-  const std::string& File() const { return file_; }
 
  private:
   struct Library;
-  MessageBoxFont(std::unique_ptr<Library> library, std::string file);
+  explicit MessageBoxFont(std::unique_ptr<Library> library);
   int AdvanceOf(char32_t code);
 
   std::unique_ptr<Library> library_;
-  std::string file_;
   LineMetrics metrics_;
   std::unordered_map<char32_t, int> advances_;
 };

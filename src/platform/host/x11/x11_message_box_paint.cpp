@@ -3,7 +3,6 @@
 #include <X11/Xutil.h>
 
 #include <cstdlib>
-#include <cstring>
 
 namespace platform::x11 {
 namespace {

@@ -153,6 +153,53 @@ TEST_F(MessageBoxPicture8, TheWindowShowsThePictureThroughTheColormap) {
   Interrupt();
 }
 
+// The text sets the window's size, as the picture's.
+constexpr const char* kLongLine = "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW";
+
+struct ShapeCase {
+  const char* label;
+  std::string text;
+  int extraLines;    // beside the one line of "W"
+  bool wider;        // than the box of "W"
+};
+// Named by its label in test output, not as a dump of its bytes.
+void PrintTo(const ShapeCase& c, std::ostream* os) { *os << c.label; }
+
+class Shape : public MessageBoxOnX, public ::testing::WithParamInterface<ShapeCase> {};
+
+TEST_P(Shape, TheTextSetsTheBoxSize) {
+  Window box = Show("W");
+  ASSERT_NE(box, 0u);
+  const Geometry one = desktop_->GeometryOf(box);
+  Interrupt();
+  ASSERT_EQ(box_->AnswerWithin(3s), std::optional<int>(0));
+  ASSERT_TRUE(TakeInterruptByte());
+
+  box = Show(GetParam().text);
+  ASSERT_NE(box, 0u);
+  const Geometry other = desktop_->GeometryOf(box);
+  if (GetParam().extraLines == 0) {
+    EXPECT_EQ(other.height, one.height);
+  } else {
+    // A line of text is 13 pixels or more.
+    EXPECT_GE(other.height - one.height, 12 * GetParam().extraLines);
+  }
+  if (GetParam().wider) {
+    EXPECT_GT(other.width, one.width + 300);
+  } else {
+    EXPECT_EQ(other.width, one.width);
+  }
+  Interrupt();
+}
+
+INSTANTIATE_TEST_SUITE_P(X11Box, Shape,
+                         ::testing::Values(ShapeCase{"SameText", "W", 0, false},
+                                           ShapeCase{"ThreeLines", "W\nW\nW", 2, false},
+                                           ShapeCase{"AnEmptyLineCounts", "W\n\nW", 2, false},
+                                           ShapeCase{"OneLongLine", kLongLine, 0, true},
+                                           ShapeCase{"LongLineUnderAShortOne", "W\n" + std::string(kLongLine), 1, true}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
 // The server's font path emptied: no core font at all can be had, and the
 // box, which needs none, is the same.
 class MessageBoxWithoutCoreFonts : public MessageBoxOnX {
@@ -184,16 +231,32 @@ class MessageBoxWithoutCoreFonts : public MessageBoxOnX {
   ChosenFonts fonts_{{kDejaVuFolder}};
 };
 
-TEST_F(MessageBoxWithoutCoreFonts, TheBoxShowsItsPictureAndAnswers) {
+struct FontlessCase {
+  const char* label;
+  bool click;  // else Return
+};
+void PrintTo(const FontlessCase& c, std::ostream* os) { *os << c.label; }
+
+class FontlessInputs : public MessageBoxWithoutCoreFonts, public ::testing::WithParamInterface<FontlessCase> {};
+
+TEST_P(FontlessInputs, TheBoxShowsItsPictureAndAnswers) {
   XFontStruct* font = XLoadQueryFont(desktopDisplay_, "fixed");
   if (font) XFreeFont(desktopDisplay_, font);
   ASSERT_EQ(font, nullptr) << "the server still has fonts";
-  ExpectShowsItsPicture(
-      [this](const std::string& text, UINT style) { return Show(text, style); }, desktopDisplay_, *desktop_,
-      caption_, 0);
-  desktop_->Key(XK_Return);
+  ExpectShowsItsPicture([this](const std::string& text, UINT style) { return Show(text, style); }, desktopDisplay_,
+                        *desktop_, caption_, 0);
+  const Geometry g = desktop_->GeometryOf(desktop_->TopLevelNamed(caption_));
+  if (GetParam().click) {
+    desktop_->Click(g.x + g.width / 2, g.y + g.height - 26, Button1);
+  } else {
+    desktop_->Key(XK_Return);
+  }
   EXPECT_EQ(box_->AnswerWithin(3s), std::optional<int>(IDOK));
 }
+
+INSTANTIATE_TEST_SUITE_P(X11Box, FontlessInputs,
+                         ::testing::Values(FontlessCase{"Return", false}, FontlessCase{"ClickOnOk", true}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 // fontconfig pointed at a configuration without fonts.
 class MessageBoxWithoutAnyFont : public MessageBoxOnX {
