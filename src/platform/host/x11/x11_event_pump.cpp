@@ -1,9 +1,8 @@
 #include "host/x11/x11_event_pump.h"
 
 #include "host/desktop/close_signals.h"
+#include "host/desktop/input_wait.h"
 #include "host/x11/x11_given_window.h"
-
-#include <poll.h>
 
 namespace platform::x11 {
 namespace {
@@ -115,15 +114,12 @@ void X11EventPump::WaitForPending() {
   for (;;) {
     ReadArrived();
     if (!pending_.empty()) return;
-    pollfd sources[2];
-    nfds_t count = 0;
-    if (desktop::CloseSignalFd() >= 0) sources[count++] = {desktop::CloseSignalFd(), POLLIN, 0};
-    if (display_ != nullptr) {
-      // Events may already sit in Xlib's queue, where the socket shows nothing.
-      if (XEventsQueued(display_, QueuedAfterFlush) > 0) continue;
-      sources[count++] = {ConnectionNumber(display_), POLLIN, 0};
-    }
-    poll(sources, count, display_ != nullptr ? listener_.WaitAtMostMs(kWaitSafetyNetMs) : kWaitSafetyNetMs);
+    // Events may already sit in Xlib's queue, where the socket shows nothing.
+    if (display_ != nullptr && XEventsQueued(display_, QueuedAfterFlush) > 0) continue;
+    // Whatever woke it is read by the next ReadArrived.
+    desktop::WaitForDisplayOrSignal(
+        display_ != nullptr ? ConnectionNumber(display_) : -1,
+        desktop::DeadlineInMs(display_ != nullptr ? listener_.WaitAtMostMs(kWaitSafetyNetMs) : kWaitSafetyNetMs));
   }
 }
 

@@ -1,6 +1,6 @@
 #include "host/x11/x11_events.h"
 
-#include "host/x11/x11_keymap.h"
+#include "host/desktop/key_map.h"
 
 #include <utility>
 
@@ -155,14 +155,14 @@ void X11EventTranslator::OnKey(const XKeyEvent& key, const XEvent* next, std::ui
     keysDown_.erase(key.keycode);
   }
 
-  const PlatformKey platformKey = PlatformKeyFor(source->keycode, keysymOf_(source->keycode));
+  const desktop::PlatformKey platformKey = desktop::PlatformKeyFor(source->keycode, keysymOf_(source->keycode));
   if (platformKey.virtualKey == 0) return;
   InputEvent input = InputEvent::Of(press ? Kind::KeyDown : Kind::KeyUp, id);
   input.virtualKey = platformKey.virtualKey;
   input.scanCode = platformKey.scanCode;
   input.extendedKey = platformKey.extendedKey;
   input.systemKey =
-      IsSystemKey(platformKey.virtualKey, (source->state & Mod1Mask) != 0, (source->state & ControlMask) != 0);
+      desktop::IsSystemKey(platformKey.virtualKey, (source->state & Mod1Mask) != 0, (source->state & ControlMask) != 0);
   input.repeat = repeat;
   out.push_back(input);
 }
