@@ -361,6 +361,68 @@ def case_startup_signals(d, args):
             expect_clean_end(d, process, what)
 
 
+# How many starts each early signal meets: enough for a start that a signal
+# kills now and then (one start in seven did) to be caught doing so.
+EARLY_SIGNAL_STARTS = 300
+
+
+def case_early_signals(d, args):
+    """SIGTERM, SIGINT and SIGHUP 0 to 10 ms after the program's first code
+    runs (it catches them from there on; only the dynamic loader's work
+    comes before), and SIGHUP sent before it runs to a start whose starter
+    holds the close signals back: each start ends with 0, silently, its
+    lock file gone with it. SIGALRM from outside at those moments ends
+    nothing: the start goes on to hold its lock, and a SIGTERM then ends it
+    in order. EARLY_SIGNAL_STARTS starts of each."""
+    folder = tempfile.mkdtemp(prefix="quorvalin-e2e-runtime-")
+    d.env["XDG_RUNTIME_DIR"] = folder
+    locks = os.path.join(folder, "quorvalin")
+    rng = random.Random()
+    seed = rng.randrange(1 << 32)
+    rng.seed(seed)
+
+    def started_catching(process, signum, what):
+        deadline = time.monotonic() + READY_TIMEOUT
+        while not catches(process, signum):
+            if process.poll() is not None or time.monotonic() > deadline:
+                raise Failure(f"{what}: the program never caught {signal.Signals(signum).name} "
+                              f"({process.poll()})")
+
+    def expect_orderly_end(process, what):
+        d.finish(process)
+        if lock_files(locks):
+            raise Failure(f"{what}: ended and left {lock_files(locks)}")
+
+    try:
+        for signum in (*CLOSE_SIGNALS, signal.SIGALRM):
+            name = signal.Signals(signum).name
+            for start in range(EARLY_SIGNAL_STARTS):
+                delay = rng.uniform(0.0, 0.010)
+                what = f"{name} {delay * 1000:.1f} ms into start {start + 1} (seed {seed})"
+                process = d.start()
+                started_catching(process, signum, what)
+                time.sleep(delay)
+                os.kill(process.pid, signum)
+                if signum == signal.SIGALRM:
+                    d.wait_for(f"{what}: its lock file", lambda: lock_files(locks), process=process)
+                    os.kill(process.pid, signal.SIGTERM)
+                expect_orderly_end(process, what)
+        held = {*CLOSE_SIGNALS}
+        for start in range(EARLY_SIGNAL_STARTS):
+            what = f"SIGHUP held back by the starter, start {start + 1}"
+            signal.pthread_sigmask(signal.SIG_BLOCK, held)
+            try:
+                process = d.start()
+            finally:
+                signal.pthread_sigmask(signal.SIG_UNBLOCK, held)
+            os.kill(process.pid, signal.SIGHUP)
+            expect_orderly_end(process, what)
+        if d.saver_windows():
+            raise Failure(f"saver windows left: {d.saver_windows()}")
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
 # --- the lock folder ---------------------------------------------------------
 
 def fresh_user():
