@@ -18,6 +18,7 @@ import glob
 import os
 import pwd
 import random
+import re
 import shutil
 import signal
 import socket
@@ -294,19 +295,52 @@ def case_other_user(d, args):
             shutil.rmtree(shared, ignore_errors=True)
 
 
+def shares_memory_file(process):
+    """Whether the process maps its pixels from the memory file it passes to
+    the X server."""
+    try:
+        with open(f"/proc/{process.pid}/maps") as f:
+            return "memfd:quorvalin-pixels" in f.read()
+    except OSError:
+        return False
+
+
 def case_display_aliases(d, args):
-    """A second start on the same X server under another name for it
-    (unix:N, unix:N.0, :N.0) ends with 0 at once; the first keeps running."""
-    first = d.start()
-    window = d.wait_for_saver_window(first)
+    """A saver started as unix/:N (the local socket asked for by name)
+    shares its pixels with the server as one started as :N does. A second
+    start on the same X server under another name for it (:N, unix:N,
+    unix:N.0, :N.0, unix/:N.0, local/:N) ends with 0 at once; the first
+    keeps running."""
     number = display_number(d)
-    for alias in (f"unix:{number}", f"unix:{number}.0", f":{number}.0"):
+    first = launch(d, env=dict(d.env, DISPLAY=f"unix/:{number}"))
+    window = d.wait_for_saver_window(first)
+    d.wait_for("its pixels shared through a memory file", lambda: shares_memory_file(first), process=first)
+    for alias in (f":{number}", f"unix:{number}", f"unix:{number}.0", f":{number}.0", f"unix/:{number}.0",
+                  f"local/:{number}"):
         second = launch(d, env=dict(d.env, DISPLAY=alias))
         d.finish(second)
         if d.saver_windows() != [window]:
             raise Failure(f"after {second.label}: saver windows {d.saver_windows()}, expected only {window}")
         d.expect_running(first, second.label)
     end_survivor(d, first, window)
+
+
+def case_root_aliases(d, args):
+    """--root with no XSCREENSAVER_WINDOW and --window-id with the root
+    window's id are one place: whichever starts second ends with 0 at
+    once, the first still drawing there."""
+    root = int(re.search(r"Window id: (0x[0-9a-f]+)", d.tool("xwininfo", "-root")).group(1), 16)
+    env = {k: v for k, v in d.env.items() if k != "XSCREENSAVER_WINDOW"}
+    for first_args, second_args in ((["--root"], ["--window-id", hex(root)]),
+                                    (["--window-id", str(root)], ["--root"])):
+        first = launch(d, *first_args, env=env)
+        d.wait_for(f"{first.label}'s window in the root window", lambda: f'"{SAVER_TITLE}"' in d.tool(
+            "xwininfo", "-root", "-children", check=False), process=first)
+        second = launch(d, *second_args, env=env)
+        d.finish(second)
+        d.expect_running(first, f"{second.label} after {first.label}")
+        os.kill(first.pid, signal.SIGTERM)
+        d.finish(first)
 
 
 CLOSE_SIGNALS = (signal.SIGTERM, signal.SIGINT, signal.SIGHUP)
