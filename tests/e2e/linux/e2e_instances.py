@@ -343,6 +343,30 @@ def case_root_aliases(d, args):
         d.finish(first)
 
 
+def case_server_saver_taken(d, args):
+    """Two savers that do not see each other (each its own lock folder) on
+    one display: the second cannot name its window for the server's screen
+    saver, which the first holds. That refusal is the extension's answer,
+    not a fault: neither says anything, and both end with 0."""
+    folders = [tempfile.mkdtemp(prefix="quorvalin-e2e-runtime-") for _ in range(2)]
+    try:
+        first = launch(d, env=dict(d.env, XDG_RUNTIME_DIR=folders[0]))
+        window = d.wait_for_saver_window(first)
+        second = launch(d, env=dict(d.env, XDG_RUNTIME_DIR=folders[1]))
+        d.wait_for("the second saver's window shown", lambda: [
+            w for w in d.saver_windows() if w != window and d.window_info(w)["map"] == "IsViewable"],
+            process=second)
+        # Whatever the server answered has been read once each has ended:
+        # Xlib reads all answers before it closes the connection.
+        for process in (second, first):
+            if process.poll() is None:
+                os.kill(process.pid, signal.SIGTERM)
+            d.finish(process)
+    finally:
+        for folder in folders:
+            shutil.rmtree(folder, ignore_errors=True)
+
+
 CLOSE_SIGNALS = (signal.SIGTERM, signal.SIGINT, signal.SIGHUP)
 
 
