@@ -84,7 +84,11 @@ bool SharedPixels::AttachSystemV() {
   if (id < 0) return false;
   void* address = shmat(id, nullptr, 0);
   // Marked for removal right after our own attach, before anything waits on
-  // the server.
+  // the server, which attaches the marked segment by its id (Linux allows
+  // that while anyone still has it attached). The mark cannot come before
+  // our own attach: a segment marked with no attach is destroyed at once.
+  // So a kill between shmget and here (two system calls) leaves a segment
+  // for good; the memory file, tried first, has no such moment.
   shmctl(id, IPC_RMID, nullptr);
   if (address == reinterpret_cast<void*>(-1)) return false;
   XShmSegmentInfo segment{};
