@@ -2,7 +2,8 @@
 """End-to-end tests of the Linux program on a desktop that is hostile or
 unlucky: window ids that are no window, another client resizing the saver's
 windows a thousand times a second, an X server that stops answering, starts
-killed at random moments, a server without RANDR. Each case has its own Xvfb
+killed at random moments, a server without RANDR, one that drops every new
+connection. Each case has its own Xvfb
 (e2e_desktop.Desktop); what another process does is waited for with a
 deadline, and everything started is stopped by its own process id.
 
@@ -22,8 +23,10 @@ import random
 import re
 import select
 import signal
+import socket
 import subprocess
 import sys
+import threading
 import time
 
 from e2e_desktop import EXIT_TIMEOUT, READY_TIMEOUT, SCREEN_H, SCREEN_W, SETTLE, Failure, Skip, run
@@ -318,6 +321,74 @@ def case_no_randr(d, args):
 
 
 case_no_randr.xvfb_args = ["-screen", "0", f"{SCREEN_W}x{SCREEN_H}x24", "-extension", "RANDR"]
+
+# --- a server that drops every connection ----------------------------------------
+
+# Starts enough for a program that dies of SIGPIPE on a dropped connection
+# to be seen dying: it did in about one start in ten.
+DROPPED_STARTS = 500
+
+
+def dropping_listener():
+    """A stand-in X server that accepts each connection and closes it at
+    once: a listening socket at the abstract name of a display number no
+    server uses (the name xcb tries first). Its display and a stop
+    function."""
+    for number in random.sample(range(2000, 30000), 200):
+        if os.path.exists(f"/tmp/.X11-unix/X{number}"):
+            continue
+        listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        try:
+            listener.bind(f"\0/tmp/.X11-unix/X{number}")
+        except OSError:
+            listener.close()
+            continue
+        listener.listen(64)
+        stopping = threading.Event()
+
+        def drop():
+            while not stopping.is_set():
+                try:
+                    connection, _ = listener.accept()
+                except OSError:
+                    return
+                connection.close()
+
+        dropper = threading.Thread(target=drop, daemon=True)
+        dropper.start()
+
+        def stop():
+            stopping.set()
+            listener.shutdown(socket.SHUT_RDWR)
+            listener.close()
+            dropper.join(EXIT_TIMEOUT)
+
+        return f":{number}", stop
+    raise Skip("no free display number for the stand-in server")
+
+
+def case_dropped_connections(d, args):
+    """Starts into a server that accepts each connection and closes it at
+    once: every one ends with 0 and says it cannot open the display; none
+    dies by a signal (a write to the dropped connection is an error, not
+    SIGPIPE)."""
+    display, stop = dropping_listener()
+    env = {k: v for k, v in d.env.items() if k != "WAYLAND_DISPLAY"}
+    env["DISPLAY"] = display
+    expected = f"cannot open the X display {display}".encode()
+    try:
+        ended = {}
+        for start in range(DROPPED_STARTS):
+            result = subprocess.run([d.program], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.PIPE, timeout=EXIT_TIMEOUT * 4)
+            ended[result.returncode] = ended.get(result.returncode, 0) + 1
+            said = result.stderr.strip()
+            if result.returncode != 0 or expected not in said:
+                raise Failure(f"start {start + 1} of {DROPPED_STARTS} into {display}, a server that drops "
+                              f"connections: exit {result.returncode} (ends so far {ended}); stderr {said!r}")
+    finally:
+        stop()
+
 
 CASES = {name[len("case_"):]: fn for name, fn in globals().items() if name.startswith("case_")}
 

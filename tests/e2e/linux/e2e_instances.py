@@ -18,6 +18,7 @@ import glob
 import os
 import pwd
 import random
+import re
 import shutil
 import signal
 import socket
@@ -294,19 +295,76 @@ def case_other_user(d, args):
             shutil.rmtree(shared, ignore_errors=True)
 
 
+def shares_memory_file(process):
+    """Whether the process maps its pixels from the memory file it passes to
+    the X server."""
+    try:
+        with open(f"/proc/{process.pid}/maps") as f:
+            return "memfd:quorvalin-pixels" in f.read()
+    except OSError:
+        return False
+
+
 def case_display_aliases(d, args):
-    """A second start on the same X server under another name for it
-    (unix:N, unix:N.0, :N.0) ends with 0 at once; the first keeps running."""
-    first = d.start()
-    window = d.wait_for_saver_window(first)
+    """A saver started as unix/:N (the local socket asked for by name)
+    shares its pixels with the server as one started as :N does. A second
+    start on the same X server under another name for it (:N, unix:N,
+    unix:N.0, :N.0, unix/:N.0, local/:N) ends with 0 at once; the first
+    keeps running."""
     number = display_number(d)
-    for alias in (f"unix:{number}", f"unix:{number}.0", f":{number}.0"):
+    first = launch(d, env=dict(d.env, DISPLAY=f"unix/:{number}"))
+    window = d.wait_for_saver_window(first)
+    d.wait_for("its pixels shared through a memory file", lambda: shares_memory_file(first), process=first)
+    for alias in (f":{number}", f"unix:{number}", f"unix:{number}.0", f":{number}.0", f"unix/:{number}.0",
+                  f"local/:{number}"):
         second = launch(d, env=dict(d.env, DISPLAY=alias))
         d.finish(second)
         if d.saver_windows() != [window]:
             raise Failure(f"after {second.label}: saver windows {d.saver_windows()}, expected only {window}")
         d.expect_running(first, second.label)
     end_survivor(d, first, window)
+
+
+def case_root_aliases(d, args):
+    """--root with no XSCREENSAVER_WINDOW and --window-id with the root
+    window's id are one place: whichever starts second ends with 0 at
+    once, the first still drawing there."""
+    root = int(re.search(r"Window id: (0x[0-9a-f]+)", d.tool("xwininfo", "-root")).group(1), 16)
+    env = {k: v for k, v in d.env.items() if k != "XSCREENSAVER_WINDOW"}
+    for first_args, second_args in ((["--root"], ["--window-id", hex(root)]),
+                                    (["--window-id", str(root)], ["--root"])):
+        first = launch(d, *first_args, env=env)
+        d.wait_for(f"{first.label}'s window in the root window", lambda: f'"{SAVER_TITLE}"' in d.tool(
+            "xwininfo", "-root", "-children", check=False), process=first)
+        second = launch(d, *second_args, env=env)
+        d.finish(second)
+        d.expect_running(first, f"{second.label} after {first.label}")
+        os.kill(first.pid, signal.SIGTERM)
+        d.finish(first)
+
+
+def case_server_saver_taken(d, args):
+    """Two savers that do not see each other (each its own lock folder) on
+    one display: the second cannot name its window for the server's screen
+    saver, which the first holds. That refusal is the extension's answer,
+    not a fault: neither says anything, and both end with 0."""
+    folders = [tempfile.mkdtemp(prefix="quorvalin-e2e-runtime-") for _ in range(2)]
+    try:
+        first = launch(d, env=dict(d.env, XDG_RUNTIME_DIR=folders[0]))
+        window = d.wait_for_saver_window(first)
+        second = launch(d, env=dict(d.env, XDG_RUNTIME_DIR=folders[1]))
+        d.wait_for("the second saver's window shown", lambda: [
+            w for w in d.saver_windows() if w != window and d.window_info(w)["map"] == "IsViewable"],
+            process=second)
+        # Whatever the server answered has been read once each has ended:
+        # Xlib reads all answers before it closes the connection.
+        for process in (second, first):
+            if process.poll() is None:
+                os.kill(process.pid, signal.SIGTERM)
+            d.finish(process)
+    finally:
+        for folder in folders:
+            shutil.rmtree(folder, ignore_errors=True)
 
 
 CLOSE_SIGNALS = (signal.SIGTERM, signal.SIGINT, signal.SIGHUP)
@@ -359,6 +417,68 @@ def case_startup_signals(d, args):
             time.sleep(delay)
             os.kill(process.pid, signal.SIGTERM)
             expect_clean_end(d, process, what)
+
+
+# How many starts each early signal meets: enough for a start that a signal
+# kills now and then (one start in seven did) to be caught doing so.
+EARLY_SIGNAL_STARTS = 300
+
+
+def case_early_signals(d, args):
+    """SIGTERM, SIGINT and SIGHUP 0 to 10 ms after the program's first code
+    runs (it catches them from there on; only the dynamic loader's work
+    comes before), and SIGHUP sent before it runs to a start whose starter
+    holds the close signals back: each start ends with 0, silently, its
+    lock file gone with it. SIGALRM from outside at those moments ends
+    nothing: the start goes on to hold its lock, and a SIGTERM then ends it
+    in order. EARLY_SIGNAL_STARTS starts of each."""
+    folder = tempfile.mkdtemp(prefix="quorvalin-e2e-runtime-")
+    d.env["XDG_RUNTIME_DIR"] = folder
+    locks = os.path.join(folder, "quorvalin")
+    rng = random.Random()
+    seed = rng.randrange(1 << 32)
+    rng.seed(seed)
+
+    def started_catching(process, signum, what):
+        deadline = time.monotonic() + READY_TIMEOUT
+        while not catches(process, signum):
+            if process.poll() is not None or time.monotonic() > deadline:
+                raise Failure(f"{what}: the program never caught {signal.Signals(signum).name} "
+                              f"({process.poll()})")
+
+    def expect_orderly_end(process, what):
+        d.finish(process)
+        if lock_files(locks):
+            raise Failure(f"{what}: ended and left {lock_files(locks)}")
+
+    try:
+        for signum in (*CLOSE_SIGNALS, signal.SIGALRM):
+            name = signal.Signals(signum).name
+            for start in range(EARLY_SIGNAL_STARTS):
+                delay = rng.uniform(0.0, 0.010)
+                what = f"{name} {delay * 1000:.1f} ms into start {start + 1} (seed {seed})"
+                process = d.start()
+                started_catching(process, signum, what)
+                time.sleep(delay)
+                os.kill(process.pid, signum)
+                if signum == signal.SIGALRM:
+                    d.wait_for(f"{what}: its lock file", lambda: lock_files(locks), process=process)
+                    os.kill(process.pid, signal.SIGTERM)
+                expect_orderly_end(process, what)
+        held = {*CLOSE_SIGNALS}
+        for start in range(EARLY_SIGNAL_STARTS):
+            what = f"SIGHUP held back by the starter, start {start + 1}"
+            signal.pthread_sigmask(signal.SIG_BLOCK, held)
+            try:
+                process = d.start()
+            finally:
+                signal.pthread_sigmask(signal.SIG_UNBLOCK, held)
+            os.kill(process.pid, signal.SIGHUP)
+            expect_orderly_end(process, what)
+        if d.saver_windows():
+            raise Failure(f"saver windows left: {d.saver_windows()}")
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
 
 
 # --- the lock folder ---------------------------------------------------------

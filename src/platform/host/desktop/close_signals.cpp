@@ -22,19 +22,33 @@ bool caughtForLife = false;
 struct sigaction previous[std::size(kCloseSignals)];
 bool installed[std::size(kCloseSignals)];
 
-// The deadline after the first close signal, when the program asked for one.
+// The deadline after the first close signal, when the program asked for one:
+// its own timer, or alarm() where none could be made.
 timer_t closeDeadline;
 itimerspec closeDeadlineDelay{};
+unsigned closeDeadlineSeconds = 1;  // alarm()'s, rounded up
 volatile std::sig_atomic_t closeDeadlineReady = 0;
+volatile std::sig_atomic_t closeDeadlineTimer = 0;  // closeDeadline exists
 volatile std::sig_atomic_t closeDeadlineArmed = 0;
 
-void OnCloseDeadline(int) { _exit(0); }
+// Ends the process when the signal comes from the deadline itself: the
+// timer's (SI_TIMER) or alarm()'s (SI_KERNEL). The same signals sent by
+// another process (SI_USER, SI_QUEUE) or raised (SI_TKILL) do nothing.
+void OnCloseDeadline(int signal, siginfo_t* info, void*) {
+  const bool fromTheDeadline = signal == SIGALRM ? info->si_code == SI_KERNEL && closeDeadlineTimer == 0
+                                                 : info->si_code == SI_TIMER;
+  if (fromTheDeadline && closeDeadlineArmed != 0) _exit(0);
+}
 
 void OnCloseSignal(int) {
   const int savedErrno = errno;
   if (closeDeadlineReady != 0 && closeDeadlineArmed == 0) {
     closeDeadlineArmed = 1;
-    timer_settime(closeDeadline, 0, &closeDeadlineDelay, nullptr);  // async-signal-safe
+    // Both async-signal-safe.
+    if (closeDeadlineTimer != 0)
+      timer_settime(closeDeadline, 0, &closeDeadlineDelay, nullptr);
+    else
+      alarm(closeDeadlineSeconds);
   }
   closeRequested = 1;
   const char byte = 1;
@@ -76,25 +90,37 @@ void ReleaseCloseSignals() {
 
 void EndProcessAfterCloseSignalWithin(int milliseconds) {
   if (closeDeadlineReady != 0) return;
-  caughtForLife = true;
+  // The deadline's own signal: one of the real-time signals, which no
+  // library the program uses takes (glibc keeps those below SIGRTMIN).
+  const int timerSignal = SIGRTMIN + 2;
   struct sigaction action {};
-  action.sa_handler = OnCloseDeadline;
+  action.sa_sigaction = OnCloseDeadline;
+  action.sa_flags = SA_SIGINFO | SA_RESTART;
   sigemptyset(&action.sa_mask);
+  // SIGALRM is caught either way, so that one from outside never ends the
+  // process, with or without the orderly close.
+  if (sigaction(SIGALRM, &action, nullptr) != 0 || sigaction(timerSignal, &action, nullptr) != 0) return;
   sigevent expiry{};
   expiry.sigev_notify = SIGEV_SIGNAL;
-  expiry.sigev_signo = SIGALRM;
-  if (sigaction(SIGALRM, &action, nullptr) != 0 || timer_create(CLOCK_MONOTONIC, &expiry, &closeDeadline) != 0)
-    return;
+  expiry.sigev_signo = timerSignal;
+  closeDeadlineTimer = timer_create(CLOCK_MONOTONIC, &expiry, &closeDeadline) == 0 ? 1 : 0;
+  closeDeadlineDelay.it_value.tv_sec = milliseconds / 1000;
+  closeDeadlineDelay.it_value.tv_nsec = static_cast<long>(milliseconds % 1000) * 1000000L;
+  closeDeadlineSeconds = static_cast<unsigned>(milliseconds / 1000 + (milliseconds % 1000 != 0 ? 1 : 0));
+  if (closeDeadlineSeconds == 0) closeDeadlineSeconds = 1;
+  // Only now, with something that ends a close that hangs, are the signals
+  // kept for good.
+  caughtForLife = true;
+  closeDeadlineReady = 1;
   // A mask inherited from the starting program must not hold the deadline
-  // back (nor the close signals themselves).
+  // back (nor the close signals themselves). A close signal it held back
+  // comes now, and starts the deadline like any other.
   sigset_t wanted;
   sigemptyset(&wanted);
   sigaddset(&wanted, SIGALRM);
+  sigaddset(&wanted, timerSignal);
   for (int signal : kCloseSignals) sigaddset(&wanted, signal);
   sigprocmask(SIG_UNBLOCK, &wanted, nullptr);
-  closeDeadlineDelay.it_value.tv_sec = milliseconds / 1000;
-  closeDeadlineDelay.it_value.tv_nsec = static_cast<long>(milliseconds % 1000) * 1000000L;
-  closeDeadlineReady = 1;
 }
 
 bool TakeCloseSignal() {

@@ -11,8 +11,8 @@
 // Catching is process-wide. A host catches while it lives and gives the
 // signals back (their earlier dispositions) when it goes, so a process that
 // only borrows a host (a test) still ends on them as usual afterwards; the
-// program itself catches them from the first statement of main() to its end
-// (EndProcessAfterCloseSignalWithin). A signal the process was started to
+// program itself catches them from before its libraries' initializers run
+// to its end (EndProcessAfterCloseSignalWithin). A signal the process was started to
 // ignore (nohup's SIGHUP, SIGINT in a background job) stays ignored.
 #pragma once
 
@@ -28,8 +28,14 @@ void ReleaseCloseSignals();
 // keeps a read waiting for ever; the windows go with the connection). The
 // signals stay caught for the rest of the process's life: a release does
 // nothing after this, so a signal during the exit cannot end it otherwise.
-// A later signal does not move the deadline. Uses SIGALRM, which nothing
-// else in the program may use.
+// A later signal does not move the deadline.
+//
+// The deadline is a timer of the process's own that raises a real-time
+// signal nothing else uses; where no such timer can be made (the user's
+// limit of queued signals reached), alarm(), in whole seconds, the deadline
+// rounded up. Either way only the timer ends the process: the same signal,
+// or SIGALRM, sent from outside (kill, sigqueue, a stray alarm of another
+// program's making) is caught and does nothing.
 void EndProcessAfterCloseSignalWithin(int milliseconds);
 
 // True once for the signals that arrived since the last call.

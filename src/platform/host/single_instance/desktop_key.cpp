@@ -60,7 +60,16 @@ bool NamesThisMachine(std::string host) {
 
 std::string X11DesktopKey(const char* display) {
   if (display == nullptr || *display == '\0') return "";
-  const std::string name = display;
+  std::string name = display;
+  // "protocol/host:N": the ways Xlib knows to reach the same server. The
+  // protocol says how to connect, not which server answers.
+  const std::size_t slash = name.find('/');
+  if (slash != std::string::npos && slash < name.rfind(':')) {
+    const std::string protocol = name.substr(0, slash);
+    if (protocol != "unix" && protocol != "local" && protocol != "tcp" && protocol != "inet" && protocol != "inet6")
+      return "";
+    name.erase(0, slash + 1);
+  }
   const std::size_t colon = name.rfind(':');
   if (colon == std::string::npos) return "";
   std::string host = name.substr(0, colon);
@@ -78,6 +87,8 @@ std::string X11DesktopKey(const char* display) {
   if (NamesThisMachine(host)) host.clear();
   return "x11:" + host + ":" + number + "." + screen;
 }
+
+bool X11DisplayOnThisMachine(const char* display) { return X11DesktopKey(display).starts_with("x11::"); }
 
 std::string WaylandDesktopKey(const char* waylandDisplay, const char* runtimeDir) {
   std::string socket = waylandDisplay != nullptr && *waylandDisplay != '\0' ? waylandDisplay : "wayland-0";

@@ -96,7 +96,9 @@ int OpenLockFile(int folder, const std::string& name, int access) {
 // its removal lock and its holder lock, and it is still the file of its
 // name, so that whoever meets those locks knows to look again.
 void RemoveUnheld(int folder, const std::string& keep) {
-  const int listing = dup(folder);
+  // A descriptor of its own for the listing (closedir closes it), not
+  // handed on to a program started meanwhile.
+  const int listing = fcntl(folder, F_DUPFD_CLOEXEC, 0);
   DIR* entries = listing >= 0 ? fdopendir(listing) : nullptr;
   if (entries == nullptr) {
     if (listing >= 0) close(listing);

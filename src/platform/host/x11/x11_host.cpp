@@ -100,7 +100,11 @@ class X11Host final : public Host, private X11EventPump::Listener {
     desktop::CatchCloseSignals();
     const char* name = displayName_.empty() ? std::getenv("DISPLAY") : displayName_.c_str();
     std::string scope = desktop::X11DesktopKey(name);
-    if (target_.given) scope = desktop::WindowDirectory::WindowScope(scope, target_.window);
+    // The root window by its own id, so that "--root" and "--window-id
+    // <the root's id>" are one saver's place.
+    if (target_.given)
+      scope = desktop::WindowDirectory::WindowScope(
+          scope, display_ != nullptr ? GivenWindow(display_, target_) : target_.window);
     directory_ = std::make_unique<desktop::WindowDirectory>(
         desktop::WindowDirectory::LockFolder(std::getenv("XDG_RUNTIME_DIR"), std::getenv("HOME")), scope);
   }

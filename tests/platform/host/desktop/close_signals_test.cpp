@@ -4,6 +4,8 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -12,6 +14,7 @@
 #include <cstring>
 #include <iterator>
 #include <thread>
+#include <vector>
 
 namespace platform::desktop {
 namespace {
@@ -143,6 +146,76 @@ TEST(CloseDeadline, AfterACloseSignalTheProcessEndsWithZeroEvenWhenTheCloseHangs
         std::_Exit(3);
       },
       ::testing::ExitedWithCode(3), "no deadline without a signal");
+}
+
+// The same signals as the deadline's own, sent by others: by another
+// process (kill, sigqueue) and raised by a thread of its own. SIGALRM, and
+// every real-time signal the process catches (the deadline's is one of
+// them).
+void SendForeignDeadlineSignals() {
+  std::vector<int> signals = {SIGALRM};
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal)
+    if (HandlerOf(signal) != SIG_DFL && HandlerOf(signal) != SIG_IGN) signals.push_back(signal);
+  if (signals.size() < 2) {
+    std::fprintf(stderr, "no real-time signal caught\n");
+    std::_Exit(4);
+  }
+  for (int signal : signals) {
+    kill(getpid(), signal);
+    sigqueue(getpid(), signal, sigval{});
+    raise(signal);
+  }
+}
+
+TEST(CloseDeadline, OnlyItsOwnTimerEndsTheProcessNotTheSameSignalsFromOutside) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // Before and after a close signal started the deadline: nothing but the
+  // deadline's own timer, later, ends the process.
+  EXPECT_EXIT(
+      {
+        CatchCloseSignals();
+        EndProcessAfterCloseSignalWithin(200);
+        SendForeignDeadlineSignals();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::fprintf(stderr, "still running\n");
+        std::_Exit(3);
+      },
+      ::testing::ExitedWithCode(3), "still running");
+  EXPECT_EXIT(
+      {
+        CatchCloseSignals();
+        EndProcessAfterCloseSignalWithin(300);
+        raise(SIGTERM);
+        SendForeignDeadlineSignals();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::fprintf(stderr, "ran on after the foreign signals\n");
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+        std::_Exit(7);
+      },
+      ::testing::ExitedWithCode(0), "ran on after the foreign signals");
+}
+
+TEST(CloseDeadline, WithoutATimerOfItsOwnAlarmEndsAHungClose) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        // No queued signal may be allocated: timer_create fails (EAGAIN).
+        const rlimit none{};  // soft and hard limits 0
+        setrlimit(RLIMIT_SIGPENDING, &none);
+        timer_t probe;
+        sigevent expiry{};
+        expiry.sigev_notify = SIGEV_NONE;
+        if (timer_create(CLOCK_MONOTONIC, &expiry, &probe) == 0) {
+          std::fprintf(stderr, "timer made all the same\n");
+          std::_Exit(5);
+        }
+        CatchCloseSignals();
+        EndProcessAfterCloseSignalWithin(50);
+        raise(SIGTERM);
+        std::this_thread::sleep_for(std::chrono::seconds(5));  // the close that hangs
+        std::_Exit(7);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -50,6 +50,17 @@ TEST(WindowDirectoryKeys, OneKeyPerXServerAndScreen) {
       {"the IPv4 loopback", "127.0.0.1:3", "x11::3.0"},
       {"anywhere in 127/8", "127.1.2.3:3.1", "x11::3.1"},
       {"the IPv6 loopback", "[::1]:3", "x11::3.0"},
+      {"the local socket asked for", "unix/:3", "x11::3.0"},
+      {"the local socket asked for, with a screen", "unix/:3.1", "x11::3.1"},
+      {"local/ is the local socket too", "local/:3", "x11::3.0"},
+      {"TCP to localhost asked for", "tcp/localhost:3", "x11::3.0"},
+      {"TCP to localhost, screen named", "tcp/localhost:3.0", "x11::3.0"},
+      {"inet/ is TCP over IPv4", "inet/127.0.0.1:3", "x11::3.0"},
+      {"IPv6 loopback asked for", "inet6/[::1]:3", "x11::3.0"},
+      {"IPv6 loopback without brackets", "inet6/::1:3.2", "x11::3.2"},
+      {"a protocol to another host keeps the host", "tcp/box.example:3", "x11:box.example:3.0"},
+      {"a protocol Xlib does not know", "carrier-pigeon/:3", ""},
+      {"an empty protocol", "/:3", ""},
       {"another host keeps its name", "box.example:3", "x11:box.example:3.0"},
       {"an address of no interface here", "192.0.2.7:3", "x11:192.0.2.7:3.0"},
       {"DECnet", "node::3", ""},
@@ -69,6 +80,18 @@ TEST(WindowDirectoryKeys, OneKeyPerXServerAndScreen) {
     SCOPED_TRACE("this machine as " + name);
     EXPECT_EQ(X11DesktopKey((name + ":7.1").c_str()), "x11::7.1");
   }
+}
+
+TEST(WindowDirectoryKeys, ServersOfThisMachineAreTheOnesThatCanShareItsMemory) {
+  for (const char* display : {":0", "unix:0", "unix/:0.1", "tcp/localhost:0", "inet6/[::1]:0", "127.0.0.1:4"}) {
+    SCOPED_TRACE(display);
+    EXPECT_TRUE(X11DisplayOnThisMachine(display));
+  }
+  for (const char* display : {"box.example:0", "tcp/box.example:0", "192.0.2.7:0", "node::0", "", "x/:0"}) {
+    SCOPED_TRACE(display);
+    EXPECT_FALSE(X11DisplayOnThisMachine(display));
+  }
+  EXPECT_FALSE(X11DisplayOnThisMachine(nullptr));
 }
 
 TEST(WindowDirectoryKeys, WaylandKeyIsTheSocketsFullPath) {
