@@ -7,6 +7,7 @@
 #include "host/frame_scaling.h"
 #include "host/sharp_scaler.h"
 #include "host/x11/x11_presenter.h"
+#include "descriptor_dropping_proxy.h"
 #include "private_xvfb.h"
 
 #include <X11/Xlib.h>
@@ -29,6 +30,7 @@
 namespace platform::x11 {
 namespace {
 
+using testing::DescriptorDroppingProxy;
 using testing::PrivateXvfb;
 
 constexpr int kFrameWidth = 640;
@@ -141,14 +143,25 @@ std::string DifferingAfterAWhile(Display* observer, Window window, int width, in
   return seen;
 }
 
+// How the presenter reaches the server: directly, or through a relay that
+// passes no descriptor (descriptor_dropping_proxy.h).
+enum class Connection { kDirect, kWithoutDescriptors };
+
 // Shows 24 moving frames on a window of width x height on a private Xvfb,
 // and after every sixth the window must hold that frame enlarged whole, as
-// another client reads it. inUse is called while the presenter lives.
+// another client reads it (directly). inUse is called while the presenter
+// lives.
 void ShowsEveryFrameWhole(int width, int height, PixelSharing sharing,
-                          const std::function<void(const X11Presenter&)>& inUse = nullptr) {
+                          const std::function<void(const X11Presenter&)>& inUse = nullptr,
+                          Connection connection = Connection::kDirect) {
   PrivateXvfb xvfb({"-screen", "0", std::to_string(width) + "x" + std::to_string(height) + "x24"});
   if (xvfb.Name().empty()) GTEST_SKIP() << "no Xvfb";
-  Display* display = XOpenDisplay(xvfb.Name().c_str());
+  std::unique_ptr<DescriptorDroppingProxy> proxy;
+  if (connection == Connection::kWithoutDescriptors) {
+    proxy = std::make_unique<DescriptorDroppingProxy>(xvfb.Name());
+    ASSERT_NE(proxy->Name(), "") << proxy->Why();
+  }
+  Display* display = XOpenDisplay(proxy ? proxy->Name().c_str() : xvfb.Name().c_str());
   ASSERT_NE(display, nullptr);
   const int screen = DefaultScreen(display);
   const Window window = CoverScreen(display, width, height);
@@ -285,6 +298,25 @@ TEST_P(X11PresenterSharingTest, ShowsTheSameFramesAndLeavesNothingBehind) {
       EXPECT_TRUE(made.empty()) << made.size() << " segments made";
     }
   });
+}
+
+// A server that refuses the memory file (its descriptor never reaches it)
+// is given a System V segment instead, and shows the same frames; the
+// segment is marked for removal as ever.
+TEST(X11PresenterSharing, AServerThatRefusesTheMemoryFileGetsASystemVSegment) {
+  const bool segmentsListed = std::ifstream("/proc/sysvipc/shm").good();
+  const auto before = SegmentsOfThisProcess();
+  ShowsEveryFrameWhole(
+      1366, 768, PixelSharing::kMemoryFile,
+      [&](const X11Presenter& presenter) {
+        EXPECT_EQ(presenter.Sharing(), PixelSharing::kSystemV);
+        if (!segmentsListed) return;
+        auto made = SegmentsOfThisProcess();
+        std::erase_if(made, [&](const auto& segment) { return std::ranges::count(before, segment) > 0; });
+        ASSERT_EQ(made.size(), 1u);
+        EXPECT_TRUE(made[0].second) << "segment " << made[0].first << " is not marked for removal";
+      },
+      Connection::kWithoutDescriptors);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, X11PresenterSharingTest,
