@@ -77,6 +77,25 @@ TEST(FrameDamage, ANewPaletteSizeOrForgettingMakesItAllNew) {
             (std::vector<FrameRect>{{0, 0, 32, kHeight}}));
 }
 
+// A colour is its three channels: a change of any one alone, of one entry,
+// even by one step and of an index the frame does not use now, changes
+// every pixel that may show it.
+TEST(FrameDamage, AChangeOfAnyOneChannelAloneMakesItAllNew) {
+  BYTE PALETTEENTRY::*const channels[] = {&PALETTEENTRY::peRed, &PALETTEENTRY::peGreen, &PALETTEENTRY::peBlue};
+  for (int channel = 0; channel < 3; ++channel) {
+    SCOPED_TRACE(std::string("channel ") + "rgb"[channel]);
+    for (int entry : {0, 1, 200, 255}) {
+      SCOPED_TRACE("entry " + std::to_string(entry));
+      FrameDamage damage;
+      Frame frame;
+      frame.ChangedIn(damage);
+      frame.palette[entry].*channels[channel] ^= 1;
+      EXPECT_EQ(frame.ChangedIn(damage), (std::vector<FrameRect>{{0, 0, kWidth, kHeight}}));
+      EXPECT_TRUE(frame.ChangedIn(damage).empty()) << "the new colour is kept";
+    }
+  }
+}
+
 // Only one side differing from the frame before is a new size too: the kept
 // copy is of the old size and compares nothing of the new one.
 TEST(FrameDamage, AFrameOfAnotherSizeInOneDirectionIsAllNew) {

@@ -71,6 +71,15 @@ class FrameSequence {
 
   const std::uint8_t* Indices() const { return indices_.data(); }
   const PALETTEENTRY* Palette() const { return palette_.data(); }
+  // The index of the first pixel that is not of index 0.
+  std::uint8_t AnIndexShown() const {
+    for (int y = 0; y < kFrameHeight; ++y)
+      for (int x = 0; x < kFrameWidth; ++x)
+        if (const std::uint8_t index = indices_[static_cast<std::size_t>(y) * kPitch + x]) return index;
+    return 0;
+  }
+  // One channel of one palette entry, by half its range.
+  void ShiftChannel(std::uint8_t index, BYTE PALETTEENTRY::*channel) { palette_[index].*channel ^= 0x80; }
 
  private:
   void Set(int x, int y, std::uint8_t value) { indices_[static_cast<std::size_t>(y) * kPitch + x] = value; }
@@ -235,6 +244,41 @@ TEST(X11PresenterPool, FramesSentWhileTheServerIsHeldShowAsSentOnceItReadsThem) 
   presenter.reset();
   XCloseDisplay(observer);
   XCloseDisplay(holder);
+  XCloseDisplay(display);
+}
+
+// The same indices again with one colour changed in one channel alone:
+// the window shows the new colour on that frame, whichever channel it is.
+TEST(X11PresenterPalette, AChangeOfOneChannelAloneShowsOnTheNextFrame) {
+  constexpr int kWidth = 1280;
+  constexpr int kHeight = 960;
+  PrivateXvfb xvfb({"-screen", "0", std::to_string(kWidth) + "x" + std::to_string(kHeight) + "x24"});
+  if (xvfb.Name().empty()) GTEST_SKIP() << "no Xvfb";
+  Display* display = XOpenDisplay(xvfb.Name().c_str());
+  ASSERT_NE(display, nullptr);
+  const int screen = DefaultScreen(display);
+  const Window window = CoverScreen(display, kWidth, kHeight);
+  auto presenter = std::make_unique<X11Presenter>(display, window, DefaultVisual(display, screen),
+                                                  DefaultDepth(display, screen), kFrameWidth, kFrameHeight, kWidth,
+                                                  kHeight);
+  Display* observer = XOpenDisplay(xvfb.Name().c_str());
+  ASSERT_NE(observer, nullptr);
+  FrameSequence frames(5);
+  frames.Next(0);
+  presenter->Present(frames.Indices(), kPitch, frames.Palette());
+  ASSERT_EQ(DifferingAfterAWhile(observer, window, kWidth, kHeight, Expected(frames, kWidth, kHeight)), "");
+  const std::uint8_t shown = frames.AnIndexShown();
+  ASSERT_NE(shown, 0);
+  const std::pair<const char*, BYTE PALETTEENTRY::*> channels[] = {
+      {"blue", &PALETTEENTRY::peBlue}, {"green", &PALETTEENTRY::peGreen}, {"red", &PALETTEENTRY::peRed}};
+  for (const auto& [name, channel] : channels) {
+    SCOPED_TRACE(std::string(name) + " alone of index " + std::to_string(shown));
+    frames.ShiftChannel(shown, channel);
+    presenter->Present(frames.Indices(), kPitch, frames.Palette());
+    ASSERT_EQ(DifferingAfterAWhile(observer, window, kWidth, kHeight, Expected(frames, kWidth, kHeight)), "");
+  }
+  presenter.reset();
+  XCloseDisplay(observer);
   XCloseDisplay(display);
 }
 
