@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """End-to-end tests of the stand-alone Linux saver while the X screen changes
 under it, each case on its own Xvfb (e2e_desktop.Desktop): a new mode
-(xrandr --output --mode), a monitor added and taken away (xrandr
+(xrandr --output --mode), a CRTC's mode alone with the screen's size kept, a
+monitor added and taken away (xrandr
 --setmonitor, --delmonitor), and the server's own screen saver coming due
 (xset s).
 
@@ -15,8 +16,8 @@ import sys
 import time
 
 from e2e_desktop import EXIT_TIMEOUT, Failure, Screenshot, run, sheet_colours
-from e2e_hosts import (DESKTOP_PATTERN, bars_of, need, picture_faults, picture_rect, sharp_share, wait_for_picture,
-                       window_rect)
+from e2e_hosts import (DESKTOP_PATTERN, bars_of, helper, need, picture_faults, picture_rect, sharp_share,
+                       wait_for_picture, window_rect)
 
 # A mode Xvfb's one output can be given beside the one it starts with.
 SMALLER_MODE = ("quorvalin-1280x720", ["74.50", "1280", "1344", "1472", "1664", "720", "723", "728", "748"])
@@ -61,6 +62,36 @@ def case_mode_change(d, args):
 
 
 case_mode_change.desktop_size = (1920, 1080)
+
+def case_crtc_change(d, args):
+    """The output's CRTC alone changes while the screen keeps its size: to
+    1280 x 720, off, and back to the whole screen (crtc_mode, since xrandr
+    would set the screen's size too). No ConfigureNotify of the root window
+    tells of it, only RandR. The saver's window follows the monitor each
+    time (with no monitor, the whole screen), the picture fitted; a key
+    still ends it with 0."""
+    need("xrandr")
+    crtc_mode = helper("QUORVALIN_E2E_CRTC_MODE")
+    colours = sheet_colours(args.sheet)
+    name, timings = SMALLER_MODE
+    d.tool("xrandr", "--newmode", name, *timings)
+    d.tool("xrandr", "--addmode", "screen", name)
+    saver = d.start()
+    window = d.wait_for_saver_window(saver)
+    d.wait_for_focus(saver, window)
+    whole = (0, 0, d.width, d.height)
+    wait_for_fitted_picture(d, saver, window, whole, colours, "before the change")
+    for mode, monitor in ((name, (0, 0, 1280, 720)), ("off", whole), (name, (0, 0, 1280, 720)),
+                          ("1920x1080", whole)):
+        d.tool(crtc_mode, mode)
+        if d.screen_size() != (d.width, d.height):
+            raise Failure(f"the screen's size changed to {d.screen_size()} with the CRTC's mode {mode}")
+        wait_for_fitted_picture(d, saver, window, monitor, colours, f"after the CRTC's mode {mode}")
+    d.xdotool("key", "a")
+    d.finish(saver)
+
+
+case_crtc_change.desktop_size = (1920, 1080)
 
 PRIMARY = (0, 0, 1024, 768)
 SECOND = (1024, 0, 800, 600)

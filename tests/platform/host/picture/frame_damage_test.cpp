@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
 #include <vector>
 
 namespace platform::desktop {
@@ -74,6 +75,25 @@ TEST(FrameDamage, ANewPaletteSizeOrForgettingMakesItAllNew) {
   EXPECT_EQ(frame.ChangedIn(damage), (std::vector<FrameRect>{{0, 0, kWidth, kHeight}}));
   EXPECT_EQ(damage.Changed(frame.indices.data(), 32, kHeight, kPitch, frame.palette),
             (std::vector<FrameRect>{{0, 0, 32, kHeight}}));
+}
+
+// A colour is its three channels: a change of any one alone, of one entry,
+// even by one step and of an index the frame does not use now, changes
+// every pixel that may show it.
+TEST(FrameDamage, AChangeOfAnyOneChannelAloneMakesItAllNew) {
+  BYTE PALETTEENTRY::*const channels[] = {&PALETTEENTRY::peRed, &PALETTEENTRY::peGreen, &PALETTEENTRY::peBlue};
+  for (int channel = 0; channel < 3; ++channel) {
+    SCOPED_TRACE(std::string("channel ") + "rgb"[channel]);
+    for (int entry : {0, 1, 200, 255}) {
+      SCOPED_TRACE("entry " + std::to_string(entry));
+      FrameDamage damage;
+      Frame frame;
+      frame.ChangedIn(damage);
+      frame.palette[entry].*channels[channel] ^= 1;
+      EXPECT_EQ(frame.ChangedIn(damage), (std::vector<FrameRect>{{0, 0, kWidth, kHeight}}));
+      EXPECT_TRUE(frame.ChangedIn(damage).empty()) << "the new colour is kept";
+    }
+  }
 }
 
 // Only one side differing from the frame before is a new size too: the kept
@@ -148,6 +168,44 @@ TEST(FrameDamage, JoinedBoxesAreTightAndJoinWhereItPays) {
   });
 }
 
+// What is wrong with the joined boxes of the change from `before` to
+// `after`, or nothing: each box inside the frame, in order, every changed
+// pixel in one box, no pixel in two, and no more boxes than runs.
+std::string FaultInJoinedBoxes(const Frame& before, const Frame& after, std::size_t runs,
+                               const std::vector<FrameRect>& boxes) {
+  if (boxes.size() > runs) return "more boxes (" + std::to_string(boxes.size()) + ") than runs";
+  std::vector<int> covered(kWidth * kHeight, 0);
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    const FrameRect& box = boxes[i];
+    if (!(box.width > 0 && box.height > 0 && box.x >= 0 && box.y >= 0 && box.x + box.width <= kWidth &&
+          box.y + box.height <= kHeight))
+      return "box " + std::to_string(i) + " outside the frame";
+    if (i > 0 && !(boxes[i - 1].y < box.y || (boxes[i - 1].y == box.y && boxes[i - 1].x < box.x)))
+      return "box " + std::to_string(i) + " out of order";
+    for (int y = box.y; y < box.y + box.height; ++y)
+      for (int x = box.x; x < box.x + box.width; ++x) ++covered[y * kWidth + x];
+  }
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      const int count = covered[y * kWidth + x];
+      const bool changed = after.indices[y * kPitch + x] != before.indices[y * kPitch + x];
+      if (count > 1 || (changed && count == 0))
+        return (count > 1 ? "covered twice at " : "a change left out at ") + std::to_string(x) + "," +
+               std::to_string(y);
+    }
+  return {};
+}
+
+// Changes a few pixels (a third are left as they were) in a box of up to
+// 14 x 14 somewhere in the frame, cut at its edges.
+void ChangeABlob(Frame& frame, std::mt19937& random) {
+  const int x0 = static_cast<int>(random() % kWidth), y0 = static_cast<int>(random() % kHeight);
+  const int w = 1 + static_cast<int>(random() % 14), h = 1 + static_cast<int>(random() % 14);
+  for (int y = y0; y < std::min(kHeight, y0 + h); ++y)
+    for (int x = x0; x < std::min(kWidth, x0 + w); ++x)
+      if (random() % 3) frame.Set(x, y, static_cast<std::uint8_t>(random()));
+}
+
 // Whatever changes, the joined boxes hold every changed pixel, none twice,
 // in order, and the joining never makes more of them.
 TEST(FrameDamage, JoinedBoxesCoverEveryChangeOnce) {
@@ -161,35 +219,35 @@ TEST(FrameDamage, JoinedBoxesCoverEveryChangeOnce) {
       frame.ChangedIn(damage);
       for (int round = 0; round < 40; ++round) {
         const Frame before = frame;
-        for (int blob = 0; blob < 4; ++blob) {
-          const int x0 = static_cast<int>(random() % kWidth), y0 = static_cast<int>(random() % kHeight);
-          const int w = 1 + static_cast<int>(random() % 14), h = 1 + static_cast<int>(random() % 14);
-          for (int y = y0; y < std::min(kHeight, y0 + h); ++y)
-            for (int x = x0; x < std::min(kWidth, x0 + w); ++x)
-              if (random() % 3) frame.Set(x, y, static_cast<std::uint8_t>(random()));
-        }
+        for (int blob = 0; blob < 4; ++blob) ChangeABlob(frame, random);
         const std::size_t runs = frame.ChangedIn(damage).size();
-        const std::vector<FrameRect>& boxes = damage.Joined();
-        EXPECT_LE(boxes.size(), runs);
-        std::vector<int> covered(kWidth * kHeight, 0);
-        for (std::size_t i = 0; i < boxes.size(); ++i) {
-          const FrameRect& box = boxes[i];
-          ASSERT_TRUE(box.width > 0 && box.height > 0 && box.x >= 0 && box.y >= 0 && box.x + box.width <= kWidth &&
-                      box.y + box.height <= kHeight);
-          if (i > 0) {
-            ASSERT_TRUE(boxes[i - 1].y < box.y || (boxes[i - 1].y == box.y && boxes[i - 1].x < box.x));
-          }
-          for (int y = box.y; y < box.y + box.height; ++y)
-            for (int x = box.x; x < box.x + box.width; ++x) ++covered[y * kWidth + x];
-        }
-        for (int y = 0; y < kHeight; ++y)
-          for (int x = 0; x < kWidth; ++x) {
-            const bool changed = frame.indices[y * kPitch + x] != before.indices[y * kPitch + x];
-            ASSERT_LE(covered[y * kWidth + x], 1) << "covered twice at " << x << "," << y;
-            if (changed) {
-              ASSERT_EQ(covered[y * kWidth + x], 1) << "a change left out at " << x << "," << y;
-            }
-          }
+        ASSERT_EQ(FaultInJoinedBoxes(before, frame, runs, damage.Joined()), "");
+      }
+    }
+  });
+}
+
+// The same over many more frames, each with anywhere from one to nine
+// changed places. A join downwards can grow a box sideways over one that
+// no longer reaches the band (so meets nothing there), and where that one
+// is the newest box the arrangement is rare: a few dozen frames of four
+// blobs never reach it; thousands at the costs where such joins pay do.
+// Fixed seeds, so a failure names the frame that shows it.
+TEST(FrameDamage, JoinedBoxesNeverOverlapOverThousandsOfFrames) {
+  simd::ForEachVectorWidth([] {
+    for (int cost : {0, 16, 64, 120, 200, 300, 5000}) {
+      std::mt19937 random(static_cast<unsigned>(1000 + cost));
+      FrameDamage damage;
+      damage.SetRectangleCost(cost);
+      Frame frame;
+      frame.ChangedIn(damage);
+      for (int round = 0; round < 3000; ++round) {
+        const Frame before = frame;
+        const int blobs = 1 + static_cast<int>(random() % 9);
+        for (int blob = 0; blob < blobs; ++blob) ChangeABlob(frame, random);
+        const std::size_t runs = frame.ChangedIn(damage).size();
+        const std::string fault = FaultInJoinedBoxes(before, frame, runs, damage.Joined());
+        ASSERT_EQ(fault, "") << "cost " << cost << ", frame " << round << " (" << blobs << " blobs)";
       }
     }
   });

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -42,6 +43,34 @@ TEST(PixelFormat, EachChannelIsScaledToItsMasksWidth) {
   }
   PALETTEENTRY entry{0x12, 0x34, 0x56, 0x01};
   EXPECT_EQ(PixelOf(entry, xrgb8888), 0x00123456u) << "the flags byte is no colour";
+}
+
+// Every value of every channel, at every width from 1 to 10 bits, is the
+// nearest of the width's levels (v * (2^w - 1) / 255 is never halfway, so
+// "nearest" is one answer), found here by the distance to each level rather
+// than by the code's arithmetic. Each channel sits above the others' bits,
+// which stay clear.
+TEST(PixelFormat, EveryChannelRoundsEachValueToTheNearestLevelAtEveryWidth) {
+  for (int width = 1; width <= 10; ++width) {
+    const std::uint32_t levels = (1u << width) - 1;
+    // red at the bottom, green above it, blue at the top: each channel in
+    // its own place, so a fault in one is not hidden by another's.
+    const PixelFormat format{levels, levels << width, levels << (2 * width), 0, 32};
+    const int shifts[3] = {0, width, 2 * width};
+    for (int channel = 0; channel < 3; ++channel) {
+      for (unsigned value = 0; value < 256; ++value) {
+        std::uint32_t nearest = 0;
+        for (std::uint32_t level = 1; level <= levels; ++level) {
+          const auto distance = [&](std::uint32_t l) { return std::abs(int(l * 255) - int(value * levels)); };
+          if (distance(level) < distance(nearest)) nearest = level;
+        }
+        const unsigned rgb[3] = {channel == 0 ? value : 0, channel == 1 ? value : 0, channel == 2 ? value : 0};
+        const std::uint32_t pixel = PixelOf(rgb[0], rgb[1], rgb[2], format);
+        ASSERT_EQ(pixel, nearest << shifts[channel])
+            << "width " << width << ", channel " << "rgb"[channel] << ", value " << value;
+      }
+    }
+  }
 }
 
 TEST(PixelFormat, OnlyByteChannelsInFourBytesMix) {
