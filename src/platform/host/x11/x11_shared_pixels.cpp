@@ -1,6 +1,6 @@
 #include "host/x11/x11_shared_pixels.h"
 
-#include "host/desktop_key.h"
+#include "host/single_instance/desktop_key.h"
 #include "host/x11/x11_checked_requests.h"
 
 #include <X11/Xlib-xcb.h>
