@@ -151,6 +151,12 @@ TEST(FrameDamage, JoinedBoxesAreTightAndJoinWhereItPays) {
         {"side by side across unchanged cells, cheap", 30, {{1, 2}, {25, 2}}, {{1, 2, 25, 1}}},
         {"side by side across unchanged cells, dear", 10, {{1, 2}, {25, 2}}, {{1, 2, 1, 1}, {25, 2, 1, 1}}},
         {"the last, cut cell and band", 0, {{kWidth - 1, kHeight - 1}}, {{kWidth - 1, kHeight - 1, 1, 1}}},
+        // The box at 33,8 grows down and sideways, band by band; its join
+        // onto the run at rows 24-31 would cover the box at 48,13, the
+        // newest one, which that band no longer reaches.
+        {"a join downwards that would grow over the newest box: not made", 120,
+         {{33, 8}, {48, 13}, {57, 13}, {33, 16}, {44, 22}, {48, 25}, {37, 31}},
+         {{33, 8, 12, 15}, {48, 13, 10, 1}, {37, 25, 12, 7}}},
     };
     for (const Case& c : cases) {
       SCOPED_TRACE(c.label);
