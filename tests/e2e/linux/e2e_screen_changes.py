@@ -4,7 +4,7 @@ under it, each case on its own Xvfb (e2e_desktop.Desktop): a new mode
 (xrandr --output --mode), a CRTC's mode alone with the screen's size kept, a
 monitor added and taken away (xrandr
 --setmonitor, --delmonitor), and the server's own screen saver coming due
-(xset s).
+(xset s) or turned on at once (xset s activate).
 
     e2e_screen_changes.py --program PATH --sheet res/quorvalin.bmp --case NAME
     e2e_screen_changes.py --list
@@ -196,6 +196,49 @@ def case_server_blanking(d, args):
     if idle < 1000 * WATCH:
         raise Failure(f"the server counts {idle} ms without input after {WATCH} s of none: its idle time was reset")
     d.wait_for_focus(saver, window)
+    d.xdotool("key", "a")
+    d.finish(saver)
+
+
+def case_server_saver_activated(d, args):
+    """The server's own saver turned on at once (`xset s activate`) while the
+    saver shows: it stays on, showing the saver's stand-in window (which
+    draws nothing), and the discs show on every screenshot meanwhile. Then
+    the server's saver is turned on where it must show its own pattern over
+    every window (another client holds the server, so the stand-in cannot
+    show): the saver turns it off and its discs show again. A key still
+    ends it with 0."""
+    need("xset", "xwd")
+    server_saver = helper("QUORVALIN_E2E_SERVER_SAVER")
+    colours = sheet_colours(args.sheet)
+    d.tool("xset", "s", "noblank")  # the server's own saver draws its pattern
+    saver = d.start()
+    window = d.wait_for_saver_window(saver)
+    d.wait_for_focus(saver, window)
+    rect = picture_rect((0, 0, d.width, d.height))
+
+    def discs_faults():
+        return picture_faults(screenshot_without_grab(d), rect, colours, sharp_share(rect))
+    d.wait_for("the discs", lambda: not discs_faults(), process=saver)
+    d.tool("xset", "s", "activate")
+    start = time.monotonic()
+    shots = 0
+    while time.monotonic() - start < WATCH / 2:
+        state = d.tool(server_saver, "state").strip()
+        fault = discs_faults()
+        shots += 1
+        if state != "on" or fault:
+            raise Failure(f"check {shots}, {time.monotonic() - start:.1f} s after `xset s activate`: the server's "
+                          f"saver is {state}; {fault or 'the discs show'}; {d.describe(saver)}")
+        d.expect_running(saver, "the server's saver turned on")
+    d.tool("xset", "s", "reset")
+    d.wait_for("end of the server's saver after `xset s reset`", lambda: d.tool(server_saver, "state").strip() == "off", process=saver)
+    said = d.tool(server_saver, "own").strip()
+    d.wait_for("end of the server's own saver by the saver",
+               lambda: d.tool(server_saver, "state").strip() == "off", process=saver)
+    d.wait_for("discs after the server's own saver", lambda: not discs_faults(), process=saver)
+    if said != "on":
+        raise Failure(f"the server's own saver was {said} once turned on, not on: the case shows nothing")
     d.xdotool("key", "a")
     d.finish(saver)
 

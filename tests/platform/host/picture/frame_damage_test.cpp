@@ -151,6 +151,12 @@ TEST(FrameDamage, JoinedBoxesAreTightAndJoinWhereItPays) {
         {"side by side across unchanged cells, cheap", 30, {{1, 2}, {25, 2}}, {{1, 2, 25, 1}}},
         {"side by side across unchanged cells, dear", 10, {{1, 2}, {25, 2}}, {{1, 2, 1, 1}, {25, 2, 1, 1}}},
         {"the last, cut cell and band", 0, {{kWidth - 1, kHeight - 1}}, {{kWidth - 1, kHeight - 1, 1, 1}}},
+        // The box at 33,8 grows down and sideways, band by band; its join
+        // onto the run at rows 24-31 would cover the box at 48,13, the
+        // newest one, which that band no longer reaches.
+        {"a join downwards that would grow over the newest box: not made", 120,
+         {{33, 8}, {48, 13}, {57, 13}, {33, 16}, {44, 22}, {48, 25}, {37, 31}},
+         {{33, 8, 12, 15}, {48, 13, 10, 1}, {37, 25, 12, 7}}},
     };
     for (const Case& c : cases) {
       SCOPED_TRACE(c.label);
@@ -170,11 +176,12 @@ TEST(FrameDamage, JoinedBoxesAreTightAndJoinWhereItPays) {
 
 // What is wrong with the joined boxes of the change from `before` to
 // `after`, or nothing: each box inside the frame, in order, every changed
-// pixel in one box, no pixel in two, and no more boxes than runs.
+// pixel in one box, no pixel in two, and no more boxes than runs. covered
+// is room for the count of boxes over each pixel.
 std::string FaultInJoinedBoxes(const Frame& before, const Frame& after, std::size_t runs,
-                               const std::vector<FrameRect>& boxes) {
+                               const std::vector<FrameRect>& boxes, std::vector<int>& covered) {
   if (boxes.size() > runs) return "more boxes (" + std::to_string(boxes.size()) + ") than runs";
-  std::vector<int> covered(kWidth * kHeight, 0);
+  covered.assign(kWidth * kHeight, 0);
   for (std::size_t i = 0; i < boxes.size(); ++i) {
     const FrameRect& box = boxes[i];
     if (!(box.width > 0 && box.height > 0 && box.x >= 0 && box.y >= 0 && box.x + box.width <= kWidth &&
@@ -221,7 +228,8 @@ TEST(FrameDamage, JoinedBoxesCoverEveryChangeOnce) {
         const Frame before = frame;
         for (int blob = 0; blob < 4; ++blob) ChangeABlob(frame, random);
         const std::size_t runs = frame.ChangedIn(damage).size();
-        ASSERT_EQ(FaultInJoinedBoxes(before, frame, runs, damage.Joined()), "");
+        std::vector<int> covered;
+        ASSERT_EQ(FaultInJoinedBoxes(before, frame, runs, damage.Joined(), covered), "");
       }
     }
   });
@@ -234,23 +242,25 @@ TEST(FrameDamage, JoinedBoxesCoverEveryChangeOnce) {
 // blobs never reach it; thousands at the costs where such joins pay do.
 // Fixed seeds, so a failure names the frame that shows it.
 TEST(FrameDamage, JoinedBoxesNeverOverlapOverThousandsOfFrames) {
-  simd::ForEachVectorWidth([] {
-    for (int cost : {0, 16, 64, 120, 200, 300, 5000}) {
-      std::mt19937 random(static_cast<unsigned>(1000 + cost));
-      FrameDamage damage;
-      damage.SetRectangleCost(cost);
-      Frame frame;
-      frame.ChangedIn(damage);
-      for (int round = 0; round < 3000; ++round) {
-        const Frame before = frame;
-        const int blobs = 1 + static_cast<int>(random() % 9);
-        for (int blob = 0; blob < blobs; ++blob) ChangeABlob(frame, random);
-        const std::size_t runs = frame.ChangedIn(damage).size();
-        const std::string fault = FaultInJoinedBoxes(before, frame, runs, damage.Joined());
-        ASSERT_EQ(fault, "") << "cost " << cost << ", frame " << round << " (" << blobs << " blobs)";
-      }
+  // The joining does not depend on the comparison's vector width (the test
+  // above runs both): the processor's own is enough here.
+  std::vector<int> covered;
+  for (int cost : {0, 16, 64, 120, 200, 300, 5000}) {
+    std::mt19937 random(static_cast<unsigned>(1000 + cost));
+    FrameDamage damage;
+    damage.SetRectangleCost(cost);
+    Frame frame;
+    frame.ChangedIn(damage);
+    Frame before;
+    for (int round = 0; round < 3000; ++round) {
+      before.indices = frame.indices;
+      const int blobs = 1 + static_cast<int>(random() % 9);
+      for (int blob = 0; blob < blobs; ++blob) ChangeABlob(frame, random);
+      const std::size_t runs = frame.ChangedIn(damage).size();
+      const std::string fault = FaultInJoinedBoxes(before, frame, runs, damage.Joined(), covered);
+      ASSERT_EQ(fault, "") << "cost " << cost << ", frame " << round << " (" << blobs << " blobs)";
     }
-  });
+  }
 }
 
 }  // namespace

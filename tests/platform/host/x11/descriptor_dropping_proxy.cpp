@@ -5,6 +5,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstring>
 #include <vector>
@@ -95,6 +96,9 @@ DescriptorDroppingProxy::~DescriptorDroppingProxy() {
     if (fd >= 0) close(fd);
 }
 
+// One thread relays every connection, writing each side's bytes out
+// before it reads on: enough for a test's few connections, whose pixels
+// lie in shared memory, not in the requests.
 void DescriptorDroppingProxy::Relay() {
   // Pairs of (client, server) descriptors.
   std::vector<std::pair<int, int>> pairs;
@@ -104,18 +108,13 @@ void DescriptorDroppingProxy::Relay() {
       watched.push_back({client, POLLIN, 0});
       watched.push_back({server, POLLIN, 0});
     }
-    if (poll(watched.data(), watched.size(), -1) < 0) continue;
-    if (watched[0].revents != 0) break;
-    if (watched[1].revents & POLLIN) {
-      const int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-      const int server = client >= 0 ? ConnectTo(serverSocket_) : -1;
-      if (server >= 0) {
-        pairs.emplace_back(client, server);
-      } else if (client >= 0) {
-        close(client);
-      }
+    if (poll(watched.data(), watched.size(), -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
     }
-    for (std::size_t i = 0; i < pairs.size(); ++i) {
+    if (watched[0].revents != 0) break;
+    // The pairs watched this time; one accepted below is watched next time.
+    for (std::size_t i = 0; i < (watched.size() - 2) / 2; ++i) {
       const short fromClient = watched[2 + 2 * i].revents;
       const short fromServer = watched[3 + 2 * i].revents;
       auto& [client, server] = pairs[i];
@@ -127,6 +126,15 @@ void DescriptorDroppingProxy::Relay() {
       }
     }
     std::erase_if(pairs, [](const auto& pair) { return pair.first < 0; });
+    if (watched[1].revents & POLLIN) {
+      const int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+      const int server = client >= 0 ? ConnectTo(serverSocket_) : -1;
+      if (server >= 0) {
+        pairs.emplace_back(client, server);
+      } else if (client >= 0) {
+        close(client);
+      }
+    }
   }
   for (const auto& [client, server] : pairs) {
     close(client);
