@@ -158,6 +158,20 @@ def showing_saver(d, sway, args):
 NO_DEVICES = "quorvalin: the Wayland seat has no keyboard and no pointer"
 
 
+def typed_until_ended(sway, process, key):
+    """Types the key until the saver ends (or the wait's deadline). On a
+    seat with no keyboard, wtype's connecting one is the saver's to take
+    first (wl_seat.get_keyboard) before keys reach it, which nothing outside
+    tells; a key typed before that reaches no one."""
+    deadline = time.monotonic() + EXIT_TIMEOUT
+    while process.poll() is None and time.monotonic() < deadline:
+        sway.type(key)
+        try:
+            process.wait(0.5)
+        except subprocess.TimeoutExpired:
+            pass
+
+
 def ended_silently(d, process):
     try:
         code = process.wait(EXIT_TIMEOUT)
@@ -191,7 +205,7 @@ def case_covers_and_key(d, sway, args):
     process = showing_saver(d, sway, args)
     time.sleep(SETTLE)
     d.expect_running(process, "showing its discs")
-    sway.type("a")
+    typed_until_ended(sway, process, "a")
     ended_silently(d, process)
     for output in ("HEADLESS-1", "HEADLESS-2"):
         d.wait_for(f"the background and the bar again on {output}",
@@ -211,7 +225,7 @@ def case_keyboard_appears(d, sway, args):
     sway.type("-s", "300")
     time.sleep(SETTLE)
     d.expect_running(process, "a keyboard appearing and going")
-    sway.type("q")
+    typed_until_ended(sway, process, "q")
     ended_silently(d, process)
 
 
