@@ -83,6 +83,13 @@ void OutputSurface::Apply(int width, int height) {
   width_ = width;
   height_ = height;
   configured_ = true;
+  if (changed) {
+    // Every pixel is opaque: the compositor draws nothing below it.
+    wl_region* opaque = wl_compositor_create_region(connection_.Compositor());
+    wl_region_add(opaque, 0, 0, width, height);
+    wl_surface_set_opaque_region(surface_, opaque);
+    wl_region_destroy(opaque);
+  }
   if (changed) listener_.Configured(*this);
 }
 
