@@ -13,8 +13,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace platform::x11::testing {
@@ -71,21 +73,40 @@ TEST_F(SelectionDirectoryTest, OneClientHoldsAClassAtAPlaceUntilItWithdrawsIt) {
   EXPECT_TRUE(first.ListedElsewhere(kClass));
 }
 
-TEST_F(SelectionDirectoryTest, AClassGoesWithItsHoldersConnection) {
-  Display* holder = Connect();
+TEST_F(SelectionDirectoryTest, AClassGoesWithItsHolderKilled) {
   Display* other = Connect();
-  ASSERT_TRUE(holder != nullptr && other != nullptr);
+  ASSERT_NE(other, nullptr);
   SelectionDirectory later(other, "screen 0");
-  {
-    // Never withdrawn, nor its window destroyed: the connection just ends,
-    // as with a killed program.
-    auto held = std::make_unique<SelectionDirectory>(holder, "screen 0");
-    ASSERT_TRUE(held->Announce(kClass));
-    ASSERT_TRUE(later.ListedElsewhere(kClass));
-    held.release();  // its window is left to the connection
-    Disconnect(holder);
+  int answer[2];
+  ASSERT_EQ(pipe(answer), 0);
+  const pid_t holder = fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    close(answer[0]);
+    Display* display = XOpenDisplay(xvfb_->Name().c_str());
+    if (display == nullptr) _exit(3);
+    // Held until the kill: never withdrawn, its window never destroyed.
+    SelectionDirectory held(display, "screen 0");
+    const char said = held.Announce(kClass) ? 'y' : 'n';
+    [[maybe_unused]] const ssize_t written = write(answer[1], &said, 1);
+    pause();
+    _exit(0);
   }
-  EXPECT_FALSE(later.ListedElsewhere(kClass));
+  close(answer[1]);
+  char said = 0;
+  pollfd source{answer[0], POLLIN, 0};
+  const bool answered = poll(&source, 1, 10'000) == 1 && read(answer[0], &said, 1) == 1;
+  close(answer[0]);
+  const bool listed = later.ListedElsewhere(kClass);
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  ASSERT_TRUE(answered && said == 'y') << "the holder took no class";
+  EXPECT_TRUE(listed);
+  // The server lets go once it has seen the connection close.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (later.ListedElsewhere(kClass) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_FALSE(later.ListedElsewhere(kClass)) << "still held 10 s after its holder was killed";
   EXPECT_TRUE(later.Announce(kClass));
 }
 
