@@ -305,16 +305,37 @@ def shares_memory_file(process):
         return False
 
 
+def expect_close_on_exec(process, what):
+    """Every descriptor the running program opened (all but 0, 1 and 2) is
+    close-on-exec: a program started beside it inherits none."""
+    inherited = []
+    for fd in os.listdir(f"/proc/{process.pid}/fd"):
+        if int(fd) <= 2:
+            continue
+        try:
+            with open(f"/proc/{process.pid}/fdinfo/{fd}") as f:
+                flags = next(int(line.split()[1], 8) for line in f if line.startswith("flags:"))
+            target = os.readlink(f"/proc/{process.pid}/fd/{fd}")
+        except (OSError, StopIteration):
+            continue  # closed meanwhile
+        if not flags & os.O_CLOEXEC:
+            inherited.append(f"{fd} -> {target}")
+    if inherited:
+        raise Failure(f"{what}: descriptors without close-on-exec: {inherited}")
+
+
 def case_display_aliases(d, args):
     """A saver started as unix/:N (the local socket asked for by name)
     shares its pixels with the server as one started as :N does. A second
     start on the same X server under another name for it (:N, unix:N,
     unix:N.0, :N.0, unix/:N.0, local/:N) ends with 0 at once; the first
-    keeps running."""
+    keeps running. None of its descriptors is left to a program it might
+    start."""
     number = display_number(d)
     first = launch(d, env=dict(d.env, DISPLAY=f"unix/:{number}"))
     window = d.wait_for_saver_window(first)
     d.wait_for("its pixels shared through a memory file", lambda: shares_memory_file(first), process=first)
+    expect_close_on_exec(first, "the running saver")
     for alias in (f":{number}", f"unix:{number}", f"unix:{number}.0", f":{number}.0", f"unix/:{number}.0",
                   f"local/:{number}"):
         second = launch(d, env=dict(d.env, DISPLAY=alias))
