@@ -40,16 +40,20 @@ void OnCloseDeadline(int signal, siginfo_t* info, void*) {
   if (fromTheDeadline && closeDeadlineArmed != 0) _exit(0);
 }
 
+// Once, from the handler or, for a signal before the deadline was ready,
+// from EndProcessAfterCloseSignalWithin. Async-signal-safe.
+void StartCloseDeadline() {
+  if (closeDeadlineReady == 0 || closeDeadlineArmed != 0) return;
+  closeDeadlineArmed = 1;
+  if (closeDeadlineTimer != 0)
+    timer_settime(closeDeadline, 0, &closeDeadlineDelay, nullptr);
+  else
+    alarm(closeDeadlineSeconds);
+}
+
 void OnCloseSignal(int) {
   const int savedErrno = errno;
-  if (closeDeadlineReady != 0 && closeDeadlineArmed == 0) {
-    closeDeadlineArmed = 1;
-    // Both async-signal-safe.
-    if (closeDeadlineTimer != 0)
-      timer_settime(closeDeadline, 0, &closeDeadlineDelay, nullptr);
-    else
-      alarm(closeDeadlineSeconds);
-  }
+  StartCloseDeadline();
   closeRequested = 1;
   const char byte = 1;
   // A full pipe already wakes the reader; the byte may be dropped.
@@ -111,7 +115,17 @@ void EndProcessAfterCloseSignalWithin(int milliseconds) {
   // Only now, with something that ends a close that hangs, are the signals
   // kept for good.
   caughtForLife = true;
+  // A close signal caught before now (the program catches them first of
+  // all) starts the deadline too; the close signals held back meanwhile,
+  // so that the handler and this start it once between them.
+  sigset_t closing;
+  sigemptyset(&closing);
+  for (int signal : kCloseSignals) sigaddset(&closing, signal);
+  sigset_t before;
+  sigprocmask(SIG_BLOCK, &closing, &before);
   closeDeadlineReady = 1;
+  if (closeRequested != 0) StartCloseDeadline();
+  sigprocmask(SIG_SETMASK, &before, nullptr);
   // A mask inherited from the starting program must not hold the deadline
   // back (nor the close signals themselves). A close signal it held back
   // comes now, and starts the deadline like any other.

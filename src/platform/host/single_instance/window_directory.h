@@ -26,7 +26,8 @@
 //   nothing for it, whatever arrives.
 //
 // Without a usable folder nothing is listed and every announcement is taken
-// (the classes are simply not visible to others).
+// (the classes are simply not visible to others); the X11 host then lists
+// them through its X server instead (x11_selection_directory.h).
 //
 // Not thread-safe; the layer calls it from its one thread.
 #pragma once

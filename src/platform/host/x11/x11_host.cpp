@@ -13,6 +13,7 @@
 #include "host/x11/x11_monitors.h"
 #include "host/x11/x11_presenter.h"
 #include "host/x11/x11_screen_changes.h"
+#include "host/x11/x11_selection_directory.h"
 #include "host/x11/x11_server_saver.h"
 #include "host/x11/x11_window_manager.h"
 #include "host/x11/x11_window_setup.h"
@@ -102,11 +103,19 @@ class X11Host final : public Host, private X11EventPump::Listener {
     std::string scope = desktop::X11DesktopKey(name);
     // The root window by its own id, so that "--root" and "--window-id
     // <the root's id>" are one saver's place.
-    if (target_.given)
-      scope = desktop::WindowDirectory::WindowScope(
-          scope, display_ != nullptr ? GivenWindow(display_, target_) : target_.window);
-    directory_ = std::make_unique<desktop::WindowDirectory>(
-        desktop::WindowDirectory::LockFolder(std::getenv("XDG_RUNTIME_DIR"), std::getenv("HOME")), scope);
+    const unsigned long given = display_ != nullptr ? GivenWindow(display_, target_) : target_.window;
+    if (target_.given) scope = desktop::WindowDirectory::WindowScope(scope, given);
+    const std::string folder =
+        desktop::WindowDirectory::LockFolder(std::getenv("XDG_RUNTIME_DIR"), std::getenv("HOME"));
+    directory_ = std::make_unique<desktop::WindowDirectory>(folder, scope);
+    if (folder.empty() && display_ != nullptr) {
+      std::fprintf(stderr,
+                   "quorvalin: no usable lock folder (XDG_RUNTIME_DIR, /run/user, ~/.cache, /tmp): the X server "
+                   "keeps the one saver a display instead\n");
+      std::string place = "screen " + std::to_string(DefaultScreen(display_));
+      if (target_.given) place += " window " + std::to_string(given);
+      selections_ = std::make_unique<SelectionDirectory>(display_, place);
+    }
   }
   ~X11Host() override;
 
@@ -133,11 +142,15 @@ class X11Host final : public Host, private X11EventPump::Listener {
   bool DisplayAvailable() override;
 
   void AnnounceWindowClass(const char* className) override;
-  void WithdrawWindowClass(const char* className) override { directory_->Withdraw(className); }
+  void WithdrawWindowClass(const char* className) override {
+    if (selections_) selections_->Withdraw(className);
+    directory_->Withdraw(className);
+  }
   bool WindowClassListedElsewhere(const char* className) override {
     // A start refused for its window id takes part in no single-instance
     // rule: it is to say why it ends, not to end silently beside a saver.
     if (Refused()) return false;
+    if (selections_) return selections_->ListedElsewhere(className);
     return directory_->ListedElsewhere(className);
   }
 
@@ -175,6 +188,8 @@ class X11Host final : public Host, private X11EventPump::Listener {
   X11EventTranslator translator_;
   X11EventPump pump_;
   std::unique_ptr<desktop::WindowDirectory> directory_;
+  // Instead of the directory where the user has no lock folder.
+  std::unique_ptr<SelectionDirectory> selections_;
   std::uint32_t exclusive_ = 0;
   int frameWidth_ = 0;
   int frameHeight_ = 0;
@@ -194,6 +209,7 @@ X11Host::~X11Host() {
   presenter_.reset();
   if (grab_) grab_->Release();
   if (serverSaver_) serverSaver_->End();
+  selections_.reset();
   if (display_ != nullptr) {
     for (auto& [id, window] : windows_.All()) {
       for (Window cover : window.covers) XDestroyWindow(display_, cover);
@@ -333,7 +349,7 @@ void X11Host::FollowMonitors() {
 }
 
 void X11Host::AnnounceWindowClass(const char* className) {
-  if (directory_->Announce(className)) return;
+  if (selections_ ? selections_->Announce(className) : directory_->Announce(className)) return;
   // Another start got there first (they met between their lookups and their
   // windows): this window stays unseen and closes, as a saver does that is
   // not the active one, so exactly one remains.

@@ -167,6 +167,19 @@ void SendForeignDeadlineSignals() {
   }
 }
 
+TEST(CloseDeadline, ASignalCaughtBeforeTheDeadlineWasReadyStartsItToo) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        CatchCloseSignals();
+        raise(SIGTERM);  // caught, with no deadline yet
+        EndProcessAfterCloseSignalWithin(50);
+        std::this_thread::sleep_for(std::chrono::seconds(5));  // the close that hangs
+        std::_Exit(7);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 TEST(CloseDeadline, OnlyItsOwnTimerEndsTheProcessNotTheSameSignalsFromOutside) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   // Before and after a close signal started the deadline: nothing but the
