@@ -1,9 +1,11 @@
 #include "host/x11/x11_event_pump.h"
 
 #include "host/close_signals.h"
+#include "host/frame_pacing.h"
 #include "host/x11/x11_given_window.h"
 
 #include <poll.h>
+#include <time.h>
 
 namespace platform::x11 {
 namespace {
@@ -11,8 +13,10 @@ namespace {
 // How long one wait for input sleeps at most before looking again. Only a
 // safety net: every source of input wakes the wait itself.
 constexpr int kWaitSafetyNetMs = 250;
-// Events read in one go before the program gets its turn again.
-constexpr int kEventsPerRead = 256;
+// How long one read of the server's events goes on at most before the
+// program gets its turn again (a frame, or input to take): far more than it
+// takes to read what a flood brings in that time.
+constexpr std::int64_t kReadAtMostNs = 4'000'000;
 
 // Whether the window is on another screen of the server than ours; a window
 // already gone is on no screen.
@@ -54,7 +58,7 @@ void X11EventPump::ApplyAndTranslate(XEvent& event) {
       break;
     }
     case VisibilityNotify:
-      if (event.xvisibility.state != VisibilityUnobscured && windows_.Owns(xid)) listener_.Obscured(xid);
+      if (windows_.Owns(xid)) listener_.Visibility(xid, event.xvisibility.state != VisibilityUnobscured);
       return;
     case DestroyNotify:
       return;
@@ -86,7 +90,10 @@ void X11EventPump::ReadArrived() {
   if (desktop::TakeCloseSignal()) PushDesktopClose();
   if (display_ == nullptr) return;
   listener_.ReadingEvents();
-  for (int read = 0; read < kEventsPerRead && XPending(display_) > 0; ++read) {
+  const std::size_t before = pending_.size();
+  const std::int64_t until = desktop::MonotonicNowNs() + kReadAtMostNs;
+  // Xlib's queue is looked at first: XPending asks the socket each time.
+  while (XQLength(display_) > 0 || XPending(display_) > 0) {
     XEvent event;
     XNextEvent(display_, &event);
     ApplyAndTranslate(event);
@@ -94,6 +101,8 @@ void X11EventPump::ReadArrived() {
       PushDesktopClose();
       break;
     }
+    // Input goes to the program at once; what comes after it is read next time.
+    if (pending_.size() > before || desktop::MonotonicNowNs() >= until) break;
   }
   FollowGivenSizes(display_, windows_);
   listener_.EventsRead();
@@ -111,19 +120,36 @@ bool X11EventPump::Take(InputEvent& event) {
   return true;
 }
 
+void X11EventPump::Sleep(std::int64_t timeoutNs) {
+  pollfd sources[2];
+  nfds_t count = 0;
+  if (desktop::CloseSignalFd() >= 0) sources[count++] = {desktop::CloseSignalFd(), POLLIN, 0};
+  if (display_ != nullptr) {
+    // Events may already sit in Xlib's queue, where the socket shows nothing.
+    if (XEventsQueued(display_, QueuedAfterFlush) > 0) return;
+    sources[count++] = {ConnectionNumber(display_), POLLIN, 0};
+  }
+  const std::int64_t safetyNetNs =
+      std::int64_t{display_ != nullptr ? listener_.WaitAtMostMs(kWaitSafetyNetMs) : kWaitSafetyNetMs} * 1'000'000;
+  if (timeoutNs < 0 || timeoutNs > safetyNetNs) timeoutNs = safetyNetNs;
+  const timespec timeout{static_cast<time_t>(timeoutNs / 1'000'000'000), static_cast<long>(timeoutNs % 1'000'000'000)};
+  ppoll(sources, count, &timeout, nullptr);
+}
+
 void X11EventPump::WaitForPending() {
   for (;;) {
     ReadArrived();
     if (!pending_.empty()) return;
-    pollfd sources[2];
-    nfds_t count = 0;
-    if (desktop::CloseSignalFd() >= 0) sources[count++] = {desktop::CloseSignalFd(), POLLIN, 0};
-    if (display_ != nullptr) {
-      // Events may already sit in Xlib's queue, where the socket shows nothing.
-      if (XEventsQueued(display_, QueuedAfterFlush) > 0) continue;
-      sources[count++] = {ConnectionNumber(display_), POLLIN, 0};
-    }
-    poll(sources, count, display_ != nullptr ? listener_.WaitAtMostMs(kWaitSafetyNetMs) : kWaitSafetyNetMs);
+    Sleep(-1);
+  }
+}
+
+void X11EventPump::ReadUntil(std::int64_t deadlineNs) {
+  for (;;) {
+    ReadArrived();
+    const std::int64_t left = deadlineNs - desktop::MonotonicNowNs();
+    if (left <= 0) return;
+    Sleep(left);
   }
 }
 
