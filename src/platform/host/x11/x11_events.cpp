@@ -1,7 +1,9 @@
 #include "host/x11/x11_events.h"
 
+#include "host/x11/x11_key_symbols.h"
 #include "host/x11/x11_keymap.h"
 
+#include <array>
 #include <utility>
 
 namespace platform::x11 {
@@ -39,6 +41,20 @@ Window WindowOf(const XEvent& event) {
     case UnmapNotify: return event.xunmap.window;
     default: return event.xany.window;
   }
+}
+
+// The scan codes of the keys AltGr stands for (x11_keymap.cpp's rows).
+constexpr UINT kLeftCtrlScanCode = 0x1D;
+constexpr UINT kAltScanCode = 0x38;
+
+InputEvent KeyInput(Kind kind, std::uint32_t id, const PlatformKey& key, bool systemKey, bool repeat) {
+  InputEvent input = InputEvent::Of(kind, id);
+  input.virtualKey = key.virtualKey;
+  input.scanCode = key.scanCode;
+  input.extendedKey = key.extendedKey;
+  input.systemKey = systemKey;
+  input.repeat = repeat;
+  return input;
 }
 
 }  // namespace
@@ -155,16 +171,24 @@ void X11EventTranslator::OnKey(const XKeyEvent& key, const XEvent* next, std::ui
     keysDown_.erase(key.keycode);
   }
 
-  const PlatformKey platformKey = PlatformKeyFor(source->keycode, keysymOf_(source->keycode));
+  const unsigned long keysym = keysymOf_(source->keycode);
+  if (IsAltGrSymbol(keysym)) {
+    // As the platform's keyboards send AltGr: the left Ctrl and the right
+    // Alt, pressed in that order and released the other way round, so Ctrl
+    // is held whenever Alt changes and neither is a system key.
+    const PlatformKey ctrl{VK_CONTROL, kLeftCtrlScanCode, false};
+    const PlatformKey alt{VK_MENU, kAltScanCode, true};
+    const Kind kind = press ? Kind::KeyDown : Kind::KeyUp;
+    for (const PlatformKey& part : press ? std::array{ctrl, alt} : std::array{alt, ctrl})
+      out.push_back(KeyInput(kind, id, part, false, repeat));
+    return;
+  }
+  const PlatformKey platformKey = PlatformKeyFor(source->keycode, keysym);
   if (platformKey.virtualKey == 0) return;
-  InputEvent input = InputEvent::Of(press ? Kind::KeyDown : Kind::KeyUp, id);
-  input.virtualKey = platformKey.virtualKey;
-  input.scanCode = platformKey.scanCode;
-  input.extendedKey = platformKey.extendedKey;
-  input.systemKey =
-      IsSystemKey(platformKey.virtualKey, (source->state & Mod1Mask) != 0, (source->state & ControlMask) != 0);
-  input.repeat = repeat;
-  out.push_back(input);
+  out.push_back(KeyInput(press ? Kind::KeyDown : Kind::KeyUp, id, platformKey,
+                         IsSystemKey(platformKey.virtualKey, (source->state & Mod1Mask) != 0,
+                                     (source->state & ControlMask) != 0),
+                         repeat));
 }
 
 void X11EventTranslator::OnButton(const XButtonEvent& button, const HostWindow& window, std::uint32_t id,

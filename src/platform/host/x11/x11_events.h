@@ -39,7 +39,9 @@ class X11EventTranslator {
   // events the platform would not report.
   // - KeyPress/KeyRelease: the platform key (x11_keymap.h) and the
   //   system-key rule from the event's modifier state (Mod1 is Alt,
-  //   ControlMask Ctrl), keys without a code dropped; a press of a key that
+  //   ControlMask Ctrl), keys without a code dropped; AltGr (the symbol
+  //   ISO_Level3_Shift) as Ctrl then the right Alt, neither a system key,
+  //   released in the other order; a press of a key that
   //   is already down (no release in between: X's auto-repeat with
   //   detectable repeat on) is a repeat; a release immediately followed by a
   //   press of the same key at the same time stamp (auto-repeat without

@@ -1,8 +1,8 @@
 #include "host/x11/x11_keymap.h"
 
 #include "host/platform_key_codes.h"
+#include "host/x11/x11_key_symbols.h"
 
-#include <X11/keysym.h>
 #include <linux/input-event-codes.h>
 
 #include <array>
@@ -142,7 +142,7 @@ constexpr Row kRows[] = {
     {KEY_LEFTMETA, VK_LWIN, 0x5B, true},
     {KEY_RIGHTCTRL, VK_CONTROL, 0x1D, true},
     {KEY_RIGHTSHIFT, VK_SHIFT, 0x36, false},
-    {KEY_RIGHTALT, VK_MENU, 0x38, true},  // AltGr too: known by position, whatever the layout makes of it
+    {KEY_RIGHTALT, VK_MENU, 0x38, true},  // where the layout makes it Alt; as AltGr it is two keys (x11_events.cpp)
     {KEY_RIGHTMETA, VK_RWIN, 0x5C, true},
 };
 
@@ -155,25 +155,19 @@ struct Table {
 };
 constexpr Table kTable;
 
-bool LetterOf(unsigned long keysym, UINT& virtualKey) {
-  if (keysym >= XK_a && keysym <= XK_z) {
-    virtualKey = static_cast<UINT>(keysym - XK_a + 'A');
-    return true;
-  }
-  // A layout may give its letters' level 0 as capitals.
-  if (keysym >= XK_A && keysym <= XK_Z) {
-    virtualKey = static_cast<UINT>(keysym - XK_A + 'A');
-    return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 PlatformKey PlatformKeyFor(unsigned keycode, unsigned long keysym) {
   if (keycode < kEvdevOffset || keycode > kMaxKeycode) return {};
   PlatformKey key = kTable.byKeycode[keycode];
-  LetterOf(keysym, key.virtualKey);
+  SymbolKey bySymbol;
+  if (!KeyOfSymbol(keysym, bySymbol)) return key;
+  key.virtualKey = bySymbol.virtualKey;
+  // A letter keeps its position's scan code; a media key has none there.
+  if (bySymbol.scanCode != 0) {
+    key.scanCode = bySymbol.scanCode;
+    key.extendedKey = bySymbol.extendedKey;
+  }
   return key;
 }
 

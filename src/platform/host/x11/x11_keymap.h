@@ -18,9 +18,11 @@ struct PlatformKey {
 // (evdev numbering: the Linux input code + 8, as every current X server
 // uses); keysym is the key's unshifted symbol in the current layout (group
 // 0, level 0). Letters follow the layout (the key that types 'q' is 'Q'
-// wherever it sits); every other key, digits included, is known by its
+// wherever it sits), and so do the media, browser and launch keys
+// (x11_key_symbols.h); every other key, digits included, is known by its
 // position, as the platform's keyboard driver does. Both Shift keys are
-// VK_SHIFT, both Ctrl keys VK_CONTROL, both Alt keys (and AltGr) VK_MENU.
+// VK_SHIFT, both Ctrl keys VK_CONTROL, both Alt keys VK_MENU (AltGr, which
+// the platform sends as two keys, is the event translator's: x11_events.h).
 // Keys without a platform code give virtualKey 0.
 PlatformKey PlatformKeyFor(unsigned keycode, unsigned long keysym);
 

@@ -4,6 +4,7 @@
 #include "host/x11/x11_keymap.h"
 
 #include <X11/X.h>
+#include <X11/XF86keysym.h>
 #include <X11/keysym.h>
 #include <linux/input-event-codes.h>
 
@@ -85,6 +86,49 @@ TEST(X11Keymap, LettersFollowTheLayoutAndEverythingElseThePosition) {
   }
 }
 
+// Media, browser and launch keys are known by their symbols: keyboards put
+// them anywhere, and a tool sending one the layout lacks puts it on a spare
+// key number for the moment. Each has the platform's scan code (all 0xE0).
+TEST(X11Keymap, MediaBrowserAndLaunchKeysAreKnownByTheirSymbols) {
+  constexpr unsigned kSpare = 247;  // no key of the table sits there
+  const struct {
+    const char* label;
+    unsigned long keysym;
+    unsigned keycode;
+    UINT virtualKey;
+    UINT scanCode;
+  } cases[] = {
+      {"mute", XF86XK_AudioMute, Keycode(KEY_MUTE), 0xAD, 0x20},
+      {"mute on a spare key number", XF86XK_AudioMute, kSpare, 0xAD, 0x20},
+      {"volume down", XF86XK_AudioLowerVolume, Keycode(KEY_VOLUMEDOWN), 0xAE, 0x2E},
+      {"volume up", XF86XK_AudioRaiseVolume, Keycode(KEY_VOLUMEUP), 0xAF, 0x30},
+      {"next track", XF86XK_AudioNext, Keycode(KEY_NEXTSONG), 0xB0, 0x19},
+      {"previous track", XF86XK_AudioPrev, Keycode(KEY_PREVIOUSSONG), 0xB1, 0x10},
+      {"stop", XF86XK_AudioStop, Keycode(KEY_STOPCD), 0xB2, 0x24},
+      {"play", XF86XK_AudioPlay, Keycode(KEY_PLAYPAUSE), 0xB3, 0x22},
+      {"pause: the same key", XF86XK_AudioPause, Keycode(KEY_PAUSECD), 0xB3, 0x22},
+      {"browser back", XF86XK_Back, Keycode(KEY_BACK), 0xA6, 0x6A},
+      {"browser forward", XF86XK_Forward, Keycode(KEY_FORWARD), 0xA7, 0x69},
+      {"browser refresh", XF86XK_Refresh, Keycode(KEY_REFRESH), 0xA8, 0x67},
+      {"browser stop", XF86XK_Stop, Keycode(KEY_STOP), 0xA9, 0x68},
+      {"browser search", XF86XK_Search, Keycode(KEY_SEARCH), 0xAA, 0x65},
+      {"browser favourites", XF86XK_Favorites, Keycode(KEY_BOOKMARKS), 0xAB, 0x66},
+      {"browser home", XF86XK_HomePage, Keycode(KEY_HOMEPAGE), 0xAC, 0x32},
+      {"mail", XF86XK_Mail, Keycode(KEY_MAIL), 0xB4, 0x6C},
+      {"media", XF86XK_AudioMedia, Keycode(KEY_MEDIA), 0xB5, 0x6D},
+      {"my computer", XF86XK_MyComputer, Keycode(KEY_COMPUTER), 0xB6, 0x6B},
+      {"calculator", XF86XK_Calculator, Keycode(KEY_CALC), 0xB7, 0x21},
+      {"mute's symbol on the position of a letter", XF86XK_AudioMute, Keycode(KEY_Q), 0xAD, 0x20},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const PlatformKey key = PlatformKeyFor(c.keycode, c.keysym);
+    EXPECT_EQ(key.virtualKey, c.virtualKey);
+    EXPECT_EQ(key.scanCode, c.scanCode);
+    EXPECT_TRUE(key.extendedKey);
+  }
+}
+
 TEST(X11Keymap, KeysWithoutAPlatformCodeGiveNone) {
   const struct {
     const char* label;
@@ -92,9 +136,9 @@ TEST(X11Keymap, KeysWithoutAPlatformCodeGiveNone) {
   } cases[] = {
       {"below the protocol's first key number", 7},
       {"the kernel's reserved code 0", Keycode(KEY_RESERVED)},
-      {"mute", Keycode(KEY_MUTE)},
+      {"mute without its symbol", Keycode(KEY_MUTE)},
       {"sleep", Keycode(KEY_SLEEP)},
-      {"next song", Keycode(KEY_NEXTSONG)},
+      {"next song without its symbol", Keycode(KEY_NEXTSONG)},
       {"keypad equals", Keycode(KEY_KPEQUAL)},
       {"the last key number", 255},
       {"beyond the protocol's key numbers", 256},
