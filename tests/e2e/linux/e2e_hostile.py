@@ -276,11 +276,15 @@ def key_ends_saver(d, saver, what):
     prints the time from the key tool's start to the saver's end."""
     sent = time.monotonic()
     d.xdotool("key", "a")
-    ended = ended_within(saver, KEY_DEADLINE - (time.monotonic() - sent))
+    typed = time.monotonic()
+    ended = ended_within(saver, KEY_DEADLINE - (typed - sent))
     if ended is None:
         raise Failure(f"{what}: the saver still runs {KEY_DEADLINE} s after a key; {d.describe(saver)}")
     d.finish(saver)
-    print(f"{what}: a key ended the saver {1000 * (ended - sent):.0f} ms after the key tool started")
+    # The key tool needs the server too, busy with the storm: its own time
+    # is said beside the whole.
+    print(f"{what}: a key ended the saver {1000 * (ended - sent):.0f} ms after the key tool started "
+          f"(the tool itself took {1000 * (typed - sent):.0f} ms)")
 
 
 # The storms a full-screen saver meets: another client's window put over it

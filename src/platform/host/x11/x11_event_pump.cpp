@@ -60,6 +60,10 @@ void X11EventPump::ApplyAndTranslate(XEvent& event) {
     case VisibilityNotify:
       if (windows_.Owns(xid)) listener_.Visibility(xid, event.xvisibility.state != VisibilityUnobscured);
       return;
+    case ColormapNotify:
+      // Not a change of the window's colormap (c_new), but of whether it shows.
+      if (!event.xcolormap.c_new && event.xcolormap.state == ColormapUninstalled) listener_.ColormapOutOfScreen(xid);
+      return;
     case DestroyNotify:
       return;
     default:

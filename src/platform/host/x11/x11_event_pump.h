@@ -30,6 +30,8 @@ class X11EventPump {
     // perhaps), as the server said last. Only noted: a storm of windows
     // coming and going is answered once, by EventsRead.
     virtual void Visibility(Window xid, bool obscured) = 0;
+    // The X window's colormap stopped being the one the screen shows.
+    virtual void ColormapOutOfScreen(Window xid) = 0;
     // The window was mapped; one waiting for the focus can take it now.
     virtual void Mapped(HostWindow& window) = 0;
     // The server's events are about to be read.

@@ -157,6 +157,7 @@ class X11Host final : public Host, private X11EventPump::Listener {
   void Resized(std::uint32_t id, int width, int height) override;
   void Exposed(Window xid) override;
   void Visibility(Window xid, bool obscured) override;
+  void ColormapOutOfScreen(Window xid) override;
   void Mapped(HostWindow& window) override;
   void ReadingEvents() override;
   void EventsRead() override;
@@ -189,6 +190,7 @@ class X11Host final : public Host, private X11EventPump::Listener {
   bool repaintDue_ = false;   // it was exposed since the last repaint
   std::int64_t lastRefit_ = 0;  // when the picture was last fitted or painted again on an event
   std::set<Window> obscured_;   // our covers with something put above them since the last raise
+  bool colormapLost_ = false;   // the picture's colormap was put out of the screen since the last burst
   std::int64_t lastRaise_ = 0;
   bool cursorHidden_ = false;
   std::int64_t refreshOrigin_ = desktop::MonotonicNowNs();
@@ -449,6 +451,15 @@ void X11Host::Visibility(Window xid, bool obscured) {
   }
 }
 
+// A window manager installs the colormap of the window it has focused (its
+// own or the default) when the focus moves, a grab included, which can come
+// after the picture's was installed: while the picture holds the screen it
+// is put back, once a burst.
+void X11Host::ColormapOutOfScreen(Window xid) {
+  HostWindow* window = Find(exclusive_);
+  if (window != nullptr && window->covering && window->mapped && window->xid == xid) colormapLost_ = true;
+}
+
 void X11Host::ReadingEvents() { grab_->Retry(desktop::MonotonicNowNs()); }
 
 int X11Host::WaitAtMostMs(int safetyNetMs) {
@@ -478,6 +489,8 @@ std::int64_t X11Host::WindowWorkDueNs() const {
 // more to do than the storm itself and a key behind it is read at once.
 void X11Host::EventsRead() {
   const std::int64_t now = desktop::MonotonicNowNs();
+  if (colormapLost_ && presenter_) presenter_->InstallColormap();
+  colormapLost_ = false;
   if (!obscured_.empty() && now - lastRaise_ >= kRaiseEveryNs) {
     // One raise for however many coverings were heard of; a cover that the
     // raise leaves hidden is raised again when the server tells of it.
