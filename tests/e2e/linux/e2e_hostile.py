@@ -12,6 +12,8 @@ Two helpers built with the tests, named by CTest in the environment:
     QUORVALIN_E2E_RESIZE_STORM   resize_storm: resizes a window over and over
     QUORVALIN_E2E_MAP_STORM      map_storm: puts a window over the screen and
                                  takes it away, over and over
+    QUORVALIN_E2E_PRESS_KEY      press_key: a key pressed, and when the server
+                                 took it
 
     e2e_hostile.py --program PATH --sheet res/quorvalin.bmp --case NAME
     e2e_hostile.py --list
@@ -273,18 +275,22 @@ def stop(process):
 
 def key_ends_saver(d, saver, what):
     """A key press ends the saver within KEY_DEADLINE, with 0 and silently;
-    prints the time from the key tool's start to the saver's end."""
-    sent = time.monotonic()
-    d.xdotool("key", "a")
-    typed = time.monotonic()
-    ended = ended_within(saver, KEY_DEADLINE - (typed - sent))
+    prints the time from the press to the saver's end: from when the press
+    was sent, and from when the server had taken it (the server, busy with
+    the storm, takes its time for the key tool's requests too)."""
+    started = time.monotonic()
+    press = d.start_other([helper("QUORVALIN_E2E_PRESS_KEY"), "a"], "press_key", read_output=True)
+    line = line_reader(press)(KEY_DEADLINE)
+    if line is None:
+        raise Failure(f"{what}: press_key said nothing within {KEY_DEADLINE} s; {d.describe(press)}")
+    sent, taken = (int(n) / 1e9 for n in line.split())
+    ended = ended_within(saver, KEY_DEADLINE - (time.monotonic() - started))
     if ended is None:
         raise Failure(f"{what}: the saver still runs {KEY_DEADLINE} s after a key; {d.describe(saver)}")
     d.finish(saver)
-    # The key tool needs the server too, busy with the storm: its own time
-    # is said beside the whole.
-    print(f"{what}: a key ended the saver {1000 * (ended - sent):.0f} ms after the key tool started "
-          f"(the tool itself took {1000 * (typed - sent):.0f} ms)")
+    press.wait()
+    print(f"{what}: a key ended the saver {1000 * (ended - sent):.1f} ms after it was sent, "
+          f"{1000 * (ended - taken):.1f} ms after the server took it")
 
 
 # The storms a full-screen saver meets: another client's window put over it
