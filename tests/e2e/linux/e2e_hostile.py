@@ -46,7 +46,11 @@ ANSWER_TIMEOUT = 1.0
 # The storms without pause, as fast as the server takes them, and how long
 # one runs before the key (or before it stops): long enough for a saver that
 # answers each event of it to be many seconds behind.
-UNPACED = "0"
+# A sanitizer build reads each event many times slower (every copy libxcb
+# makes of the events it reads is checked), and cannot keep up with a
+# storm without pause: there the build names a pace it follows
+# (QUORVALIN_E2E_STORM_PER_SECOND).
+UNPACED = os.environ.get("QUORVALIN_E2E_STORM_PER_SECOND", "0")
 UNPACED_LEAD = 1.0
 UNPACED_RESIZES = 3.0
 # A key ends the saver within this, storm or not; what it took is printed
