@@ -106,6 +106,9 @@ void DescriptorDroppingProxy::Relay() {
     }
     if (poll(watched.data(), watched.size(), -1) < 0) continue;
     if (watched[0].revents != 0) break;
+    // Only the pairs polled have an answer: one accepted now waits for the
+    // next poll.
+    const std::size_t polledPairs = pairs.size();
     if (watched[1].revents & POLLIN) {
       const int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
       const int server = client >= 0 ? ConnectTo(serverSocket_) : -1;
@@ -115,7 +118,7 @@ void DescriptorDroppingProxy::Relay() {
         close(client);
       }
     }
-    for (std::size_t i = 0; i < pairs.size(); ++i) {
+    for (std::size_t i = 0; i < polledPairs; ++i) {
       const short fromClient = watched[2 + 2 * i].revents;
       const short fromServer = watched[3 + 2 * i].revents;
       auto& [client, server] = pairs[i];
