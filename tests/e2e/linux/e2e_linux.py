@@ -170,6 +170,38 @@ def case_closing_input(d, args):
         d.wait_for("the saver window to go", lambda: not d.saver_windows())
 
 
+def case_media_and_altgr_keys(d, args):
+    """The media keys end the saver, and so does AltGr on a layout that has
+    it (the platform sends it as Ctrl and then Alt, neither a system key);
+    Alt alone, on that layout or on one whose right Alt is Alt too, is a
+    system key and leaves the saver running."""
+    rows = [
+        ("us", "mute", "XF86AudioMute", True),
+        ("us", "volume up", "XF86AudioRaiseVolume", True),
+        ("us", "play", "XF86AudioPlay", True),
+        ("us", "the right Alt of a layout without AltGr", "Alt_R", False),
+        ("de", "AltGr", "ISO_Level3_Shift", True),
+        ("de", "the left Alt", "Alt_L", False),
+    ]
+    for layout, label, key, ends in rows:
+        d.tool("setxkbmap", layout)
+        process = d.start()
+        window = d.wait_for_saver_window(process)
+        d.wait_for_focus(process, window)
+        d.xdotool("key", key)
+        if ends:
+            try:
+                d.finish(process)
+            except Failure as failure:
+                raise Failure(f"{label} ({key}, layout {layout}): {failure}")
+        else:
+            time.sleep(SETTLE)
+            d.expect_running(process, f"{label} ({key}, layout {layout})")
+            d.xdotool("key", "a")
+            d.finish(process)
+        d.wait_for("the saver window to go", lambda: not d.saver_windows())
+
+
 def case_focus_lost(d, args):
     """Another application's window taking the focus ends the saver with 0."""
     process = d.start()

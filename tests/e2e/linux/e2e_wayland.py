@@ -97,6 +97,18 @@ class Weston:
         """A key pressed on weston's seat (its X window has the X focus)."""
         self.d.xdotool("key", name)
 
+    def end(self):
+        """weston stopped by its own process group (its output window gone
+        with it), so that another can start on the same Xvfb."""
+        try:
+            os.killpg(self.process.pid, signal.SIGTERM)
+            self.process.wait(EXIT_TIMEOUT)
+        except ProcessLookupError:
+            pass
+        except subprocess.TimeoutExpired:
+            os.killpg(self.process.pid, signal.SIGKILL)
+            self.process.wait(EXIT_TIMEOUT)
+
     def close(self):
         shutil.rmtree(self.runtime, ignore_errors=True)
 
@@ -228,6 +240,40 @@ def case_other_runtime(d, weston, args):
         shutil.rmtree(other, ignore_errors=True)
     weston.key("a")
     d.finish(first)
+
+
+def case_media_and_altgr_keys(d, args):
+    """On weston as on X, with the layout weston takes from its X server: the
+    media keys end the saver, and so does AltGr on a layout that has it (the
+    platform sends it as Ctrl and then Alt, neither a system key); Alt
+    alone, on that layout or on one whose right Alt is Alt too, is a system
+    key and leaves the saver running."""
+    rows = [
+        ("us", "mute", "XF86AudioMute", True),
+        ("us", "play", "XF86AudioPlay", True),
+        ("us", "the right Alt of a layout without AltGr", "Alt_R", False),
+        ("de", "AltGr", "ISO_Level3_Shift", True),
+        ("de", "the left Alt", "Alt_L", False),
+    ]
+    for layout, label, key, ends in rows:
+        where = f"{label} ({key}, layout {layout})"
+        # weston reads its keymap from the server once, as it starts.
+        d.tool("setxkbmap", layout)
+        weston = Weston(d)
+        try:
+            process = showing_saver(d, weston, args)
+            weston.key(key)
+            if not ends:
+                time.sleep(SETTLE)
+                d.expect_running(process, where)
+                weston.key("a")
+            try:
+                d.finish(process)
+            except Failure as failure:
+                raise Failure(f"{where}: {failure}")
+        finally:
+            weston.end()
+            weston.close()
 
 
 def case_two_outputs(d, args):

@@ -1,8 +1,8 @@
 #include "host/desktop/key_map.h"
 
+#include "host/desktop/key_symbols.h"
 #include "host/desktop/platform_key_codes.h"
 
-#include <xkbcommon/xkbcommon-keysyms.h>
 #include <linux/input-event-codes.h>
 
 #include <array>
@@ -142,7 +142,7 @@ constexpr Row kRows[] = {
     {KEY_LEFTMETA, VK_LWIN, 0x5B, true},
     {KEY_RIGHTCTRL, VK_CONTROL, 0x1D, true},
     {KEY_RIGHTSHIFT, VK_SHIFT, 0x36, false},
-    {KEY_RIGHTALT, VK_MENU, 0x38, true},  // AltGr too: known by position, whatever the layout makes of it
+    {KEY_RIGHTALT, VK_MENU, 0x38, true},  // where the layout makes it Alt; as AltGr it is two keys (AppendKeyInput)
     {KEY_RIGHTMETA, VK_RWIN, 0x5C, true},
 };
 
@@ -155,17 +155,14 @@ struct Table {
 };
 constexpr Table kTable;
 
-bool LetterOf(unsigned long keysym, UINT& virtualKey) {
-  if (keysym >= XKB_KEY_a && keysym <= XKB_KEY_z) {
-    virtualKey = static_cast<UINT>(keysym - XKB_KEY_a + 'A');
-    return true;
-  }
-  // A layout may give its letters' level 0 as capitals.
-  if (keysym >= XKB_KEY_A && keysym <= XKB_KEY_Z) {
-    virtualKey = static_cast<UINT>(keysym - XKB_KEY_A + 'A');
-    return true;
-  }
-  return false;
+InputEvent KeyInput(std::uint32_t window, bool pressed, const PlatformKey& key, bool systemKey, bool repeat) {
+  InputEvent input = InputEvent::Of(pressed ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp, window);
+  input.virtualKey = key.virtualKey;
+  input.scanCode = key.scanCode;
+  input.extendedKey = key.extendedKey;
+  input.systemKey = systemKey;
+  input.repeat = repeat;
+  return input;
 }
 
 }  // namespace
@@ -173,13 +170,36 @@ bool LetterOf(unsigned long keysym, UINT& virtualKey) {
 PlatformKey PlatformKeyFor(unsigned keycode, unsigned long keysym) {
   if (keycode < kEvdevOffset || keycode > kMaxKeycode) return {};
   PlatformKey key = kTable.byKeycode[keycode];
-  LetterOf(keysym, key.virtualKey);
+  SymbolKey bySymbol;
+  if (!KeyOfSymbol(keysym, bySymbol)) return key;
+  key.virtualKey = bySymbol.virtualKey;
+  // A letter keeps its position's scan code; a media key has none there.
+  if (bySymbol.scanCode != 0) {
+    key.scanCode = bySymbol.scanCode;
+    key.extendedKey = bySymbol.extendedKey;
+  }
   return key;
 }
 
 bool IsSystemKey(UINT virtualKey, bool altHeld, bool ctrlHeld) {
   if (ctrlHeld) return false;
   return altHeld || virtualKey == VK_F10 || virtualKey == VK_MENU;
+}
+
+void AppendKeyInput(const KeyChange& change, std::uint32_t window, std::deque<InputEvent>& out) {
+  if (IsAltGrSymbol(change.keysym)) {
+    // The keys AltGr stands for, as the table has them: the left Ctrl and
+    // the right Alt.
+    const PlatformKey ctrl = kTable.byKeycode[KEY_LEFTCTRL + kEvdevOffset];
+    const PlatformKey alt = kTable.byKeycode[KEY_RIGHTALT + kEvdevOffset];
+    for (const PlatformKey& part : change.pressed ? std::array{ctrl, alt} : std::array{alt, ctrl})
+      out.push_back(KeyInput(window, change.pressed, part, false, change.repeat));
+    return;
+  }
+  const PlatformKey key = PlatformKeyFor(change.keycode, change.keysym);
+  if (key.virtualKey == 0) return;
+  out.push_back(KeyInput(window, change.pressed, key, IsSystemKey(key.virtualKey, change.altHeld, change.ctrlHeld),
+                         change.repeat));
 }
 
 }  // namespace platform::desktop

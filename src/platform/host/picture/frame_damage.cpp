@@ -70,7 +70,8 @@ const std::vector<FrameRect>& FrameDamage::Changed(const std::uint8_t* indices, 
     width_ = width;
     height_ = height;
     previous_.resize(stride * static_cast<std::size_t>(height));
-    for (int y = 0; y < height; ++y) std::memcpy(&previous_[stride * y], indices + std::size_t(pitch) * y, stride);
+    for (int y = 0; y < height; ++y)
+      std::memcpy(&previous_[stride * y], indices + static_cast<std::ptrdiff_t>(pitch) * y, stride);
     changed_.push_back({0, 0, width, height});
     joined_.push_back({0, 0, width, height});
     return changed_;

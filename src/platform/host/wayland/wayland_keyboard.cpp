@@ -93,22 +93,21 @@ void KeyboardInput::Key(std::uint32_t linuxCode, bool pressed, std::uint32_t win
     const xkb_keysym_t* syms = nullptr;
     if (xkb_keymap_key_get_syms_by_level(keymap_, keycode, 0, 0, &syms) > 0) keysym = syms[0];
   }
-  const desktop::PlatformKey key = desktop::PlatformKeyFor(keycode, keysym);
   const bool wasDown = down_.count(linuxCode) != 0;
   if (pressed)
     down_.insert(linuxCode);
   else
     down_.erase(linuxCode);
-  if (key.virtualKey == 0) return;
   // A release of a key we never saw pressed (held as the focus came) is
   // still the platform's key-up.
-  InputEvent event = InputEvent::Of(pressed ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp, window);
-  event.virtualKey = key.virtualKey;
-  event.scanCode = key.scanCode;
-  event.extendedKey = key.extendedKey;
-  event.repeat = pressed && wasDown;
-  event.systemKey = desktop::IsSystemKey(key.virtualKey, AltHeld(), CtrlHeld());
-  out.push_back(event);
+  desktop::KeyChange change;
+  change.keycode = keycode;
+  change.keysym = keysym;
+  change.pressed = pressed;
+  change.repeat = pressed && wasDown;
+  change.altHeld = AltHeld();
+  change.ctrlHeld = CtrlHeld();
+  desktop::AppendKeyInput(change, window, out);
 }
 
 }  // namespace platform::wayland

@@ -1,7 +1,8 @@
 // The seat's keys as the layer's input: the compositor's keymap (xkbcommon,
 // from the descriptor wl_keyboard.keymap hands over) names each key's
 // unshifted symbol and says whether Alt or Ctrl is held; the key map every
-// desktop host shares (desktop/key_map.h) gives the platform's codes.
+// desktop host shares (desktop/key_map.h) gives the platform's codes, AltGr
+// and the media keys included.
 //
 // A keymap that cannot be read (no descriptor, an empty or oversized one, a
 // format other than xkb's text, text that does not compile) is no keymap:

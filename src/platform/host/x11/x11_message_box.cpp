@@ -18,7 +18,7 @@ namespace {
 using message_box::MessageBoxPicture;
 
 // The box's key and button events as the layer's input, for the answer
-// rule: keys as the platform knows them (x11_keymap.h), positions in the
+// rule: keys as the platform knows them (desktop/key_map.h), positions in the
 // box's own coordinates. False for events the rule has no use for.
 bool AsInput(XEvent& event, InputEvent& input) {
   switch (event.type) {

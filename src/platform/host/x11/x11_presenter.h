@@ -62,6 +62,11 @@ class X11Presenter {
   bool Present(const std::uint8_t* indices, int pitch, const PALETTEENTRY* palette);
   // The window lost its pixels (exposed): the last frame again.
   void Repaint();
+  // Where the window has a colormap of its own (pseudo and direct colour),
+  // it becomes the one the screen shows: for a window that holds the whole
+  // screen, whenever another client (a window manager following its own
+  // focus) has put another in its place.
+  void InstallColormap();
   // How the pixels reach the server now (the first frame refused through
   // shared memory gives it up).
   PixelSharing Sharing() const;

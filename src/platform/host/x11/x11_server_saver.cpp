@@ -46,8 +46,9 @@ void ServerSaverStandIn::Tick(std::int64_t nowNs) {
   XResetScreenSaver(display_);
 }
 
-void ServerSaverStandIn::CoverHidden() {
-  if (!active_) return;
+void ServerSaverStandIn::CoverHidden(std::int64_t nowNs) {
+  if (!active_ || (lastAskedNs_ != 0 && nowNs - lastAskedNs_ < kResetEveryNs)) return;
+  lastAskedNs_ = nowNs;
   if (extension_) {
     XScreenSaverInfo info{};
     if (!XScreenSaverQueryInfo(display_, RootWindow(display_, DefaultScreen(display_)), &info) ||

@@ -4,6 +4,9 @@
 #include <xkbcommon/xkbcommon-keysyms.h>
 #include <linux/input-event-codes.h>
 
+#include <deque>
+#include <vector>
+
 namespace platform::desktop {
 namespace {
 
@@ -41,7 +44,8 @@ TEST(KeyMap, KeysBecomeThePlatformsVirtualKeysAndScanCodes) {
       {"right ctrl", KEY_RIGHTCTRL, XKB_KEY_Control_R, VK_CONTROL, 0x1D, true},
       {"left alt", KEY_LEFTALT, XKB_KEY_Alt_L, VK_MENU, 0x38, false},
       {"right alt", KEY_RIGHTALT, XKB_KEY_Alt_R, VK_MENU, 0x38, true},
-      {"AltGr on the right alt key", KEY_RIGHTALT, XKB_KEY_ISO_Level3_Shift, VK_MENU, 0x38, true},
+      {"AltGr's position alone (AppendKeyInput sends it as two keys)", KEY_RIGHTALT, XKB_KEY_ISO_Level3_Shift,
+       VK_MENU, 0x38, true},
       {"print screen", KEY_SYSRQ, XKB_KEY_Print, 0x2C, 0x37, true},
       {"pause", KEY_PAUSE, XKB_KEY_Pause, VK_PAUSE, 0x45, false},
       {"num lock", KEY_NUMLOCK, XKB_KEY_Num_Lock, VK_NUMLOCK, 0x45, true},
@@ -82,6 +86,49 @@ TEST(KeyMap, LettersFollowTheLayoutAndEverythingElseThePosition) {
   }
 }
 
+// Media, browser and launch keys are known by their symbols: keyboards put
+// them anywhere, and a tool sending one the layout lacks puts it on a spare
+// key number for the moment. Each has the platform's scan code (all 0xE0).
+TEST(KeyMap, MediaBrowserAndLaunchKeysAreKnownByTheirSymbols) {
+  constexpr unsigned kSpare = 247;  // no key of the table sits there
+  const struct {
+    const char* label;
+    unsigned long keysym;
+    unsigned keycode;
+    UINT virtualKey;
+    UINT scanCode;
+  } cases[] = {
+      {"mute", XKB_KEY_XF86AudioMute, Keycode(KEY_MUTE), 0xAD, 0x20},
+      {"mute on a spare key number", XKB_KEY_XF86AudioMute, kSpare, 0xAD, 0x20},
+      {"volume down", XKB_KEY_XF86AudioLowerVolume, Keycode(KEY_VOLUMEDOWN), 0xAE, 0x2E},
+      {"volume up", XKB_KEY_XF86AudioRaiseVolume, Keycode(KEY_VOLUMEUP), 0xAF, 0x30},
+      {"next track", XKB_KEY_XF86AudioNext, Keycode(KEY_NEXTSONG), 0xB0, 0x19},
+      {"previous track", XKB_KEY_XF86AudioPrev, Keycode(KEY_PREVIOUSSONG), 0xB1, 0x10},
+      {"stop", XKB_KEY_XF86AudioStop, Keycode(KEY_STOPCD), 0xB2, 0x24},
+      {"play", XKB_KEY_XF86AudioPlay, Keycode(KEY_PLAYPAUSE), 0xB3, 0x22},
+      {"pause: the same key", XKB_KEY_XF86AudioPause, Keycode(KEY_PAUSECD), 0xB3, 0x22},
+      {"browser back", XKB_KEY_XF86Back, Keycode(KEY_BACK), 0xA6, 0x6A},
+      {"browser forward", XKB_KEY_XF86Forward, Keycode(KEY_FORWARD), 0xA7, 0x69},
+      {"browser refresh", XKB_KEY_XF86Refresh, Keycode(KEY_REFRESH), 0xA8, 0x67},
+      {"browser stop", XKB_KEY_XF86Stop, Keycode(KEY_STOP), 0xA9, 0x68},
+      {"browser search", XKB_KEY_XF86Search, Keycode(KEY_SEARCH), 0xAA, 0x65},
+      {"browser favourites", XKB_KEY_XF86Favorites, Keycode(KEY_BOOKMARKS), 0xAB, 0x66},
+      {"browser home", XKB_KEY_XF86HomePage, Keycode(KEY_HOMEPAGE), 0xAC, 0x32},
+      {"mail", XKB_KEY_XF86Mail, Keycode(KEY_MAIL), 0xB4, 0x6C},
+      {"media", XKB_KEY_XF86AudioMedia, Keycode(KEY_MEDIA), 0xB5, 0x6D},
+      {"my computer", XKB_KEY_XF86MyComputer, Keycode(KEY_COMPUTER), 0xB6, 0x6B},
+      {"calculator", XKB_KEY_XF86Calculator, Keycode(KEY_CALC), 0xB7, 0x21},
+      {"mute's symbol on the position of a letter", XKB_KEY_XF86AudioMute, Keycode(KEY_Q), 0xAD, 0x20},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const PlatformKey key = PlatformKeyFor(c.keycode, c.keysym);
+    EXPECT_EQ(key.virtualKey, c.virtualKey);
+    EXPECT_EQ(key.scanCode, c.scanCode);
+    EXPECT_TRUE(key.extendedKey);
+  }
+}
+
 TEST(KeyMap, KeysWithoutAPlatformCodeGiveNone) {
   const struct {
     const char* label;
@@ -89,9 +136,9 @@ TEST(KeyMap, KeysWithoutAPlatformCodeGiveNone) {
   } cases[] = {
       {"below the protocol's first key number", 7},
       {"the kernel's reserved code 0", Keycode(KEY_RESERVED)},
-      {"mute", Keycode(KEY_MUTE)},
+      {"mute without its symbol", Keycode(KEY_MUTE)},
       {"sleep", Keycode(KEY_SLEEP)},
-      {"next song", Keycode(KEY_NEXTSONG)},
+      {"next song without its symbol", Keycode(KEY_NEXTSONG)},
       {"keypad equals", Keycode(KEY_KPEQUAL)},
       {"the last key number", 255},
       {"beyond the protocol's key numbers", 256},
@@ -124,6 +171,73 @@ TEST(KeyMap, SystemKeysAreF10AltAndKeysHeldWithAltButNotWithCtrl) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     EXPECT_EQ(IsSystemKey(c.virtualKey, c.alt, c.ctrl), c.system);
+  }
+}
+
+// What a host appends for one key change: AltGr as the platform's keyboards
+// send it (the left Ctrl, then the right Alt, neither a system key, released
+// the other way round, whatever modifiers the desktop says are held), every
+// other key as one event under the system-key rule, a key without a code as
+// nothing.
+TEST(KeyMap, AppendedInputSendsAltGrAsCtrlThenAltAndOtherKeysAsOne) {
+  using Kind = InputEvent::Kind;
+  struct Sent {
+    Kind kind;
+    UINT virtualKey;
+    UINT scanCode;
+    bool extended;
+    bool system;
+    bool repeat;
+  };
+  struct Case {
+    const char* label;
+    KeyChange change;
+    std::vector<Sent> expected;
+  };
+  const auto change = [](unsigned linuxCode, unsigned long keysym, bool pressed, bool repeat = false,
+                         bool alt = false, bool ctrl = false) {
+    return KeyChange{Keycode(linuxCode), keysym, pressed, repeat, alt, ctrl};
+  };
+  const Case cases[] = {
+      {"AltGr pressed",
+       change(KEY_RIGHTALT, XKB_KEY_ISO_Level3_Shift, true),
+       {{Kind::KeyDown, VK_CONTROL, 0x1D, false, false, false}, {Kind::KeyDown, VK_MENU, 0x38, true, false, false}}},
+      {"AltGr released",
+       change(KEY_RIGHTALT, XKB_KEY_ISO_Level3_Shift, false),
+       {{Kind::KeyUp, VK_MENU, 0x38, true, false, false}, {Kind::KeyUp, VK_CONTROL, 0x1D, false, false, false}}},
+      {"AltGr repeated: both repeat",
+       change(KEY_RIGHTALT, XKB_KEY_ISO_Level3_Shift, true, true),
+       {{Kind::KeyDown, VK_CONTROL, 0x1D, false, false, true}, {Kind::KeyDown, VK_MENU, 0x38, true, false, true}}},
+      {"AltGr with Alt said to be held is still no system key",
+       change(KEY_RIGHTALT, XKB_KEY_ISO_Level3_Shift, true, false, true),
+       {{Kind::KeyDown, VK_CONTROL, 0x1D, false, false, false}, {Kind::KeyDown, VK_MENU, 0x38, true, false, false}}},
+      {"AltGr's symbol on a spare key number", change(247 - 8, XKB_KEY_ISO_Level3_Shift, true),
+       {{Kind::KeyDown, VK_CONTROL, 0x1D, false, false, false}, {Kind::KeyDown, VK_MENU, 0x38, true, false, false}}},
+      {"the right Alt of a layout without AltGr", change(KEY_RIGHTALT, XKB_KEY_Alt_R, true),
+       {{Kind::KeyDown, VK_MENU, 0x38, true, true, false}}},
+      {"the left Alt", change(KEY_LEFTALT, XKB_KEY_Alt_L, true), {{Kind::KeyDown, VK_MENU, 0x38, false, true, false}}},
+      {"mute", change(KEY_MUTE, XKB_KEY_XF86AudioMute, true), {{Kind::KeyDown, 0xAD, 0x20, true, false, false}}},
+      {"mute with Alt held is a system key, as any key is", change(KEY_MUTE, XKB_KEY_XF86AudioMute, true, false, true),
+       {{Kind::KeyDown, 0xAD, 0x20, true, true, false}}},
+      {"a letter with Ctrl and Alt held", change(KEY_X, XKB_KEY_x, false, false, true, true),
+       {{Kind::KeyUp, 'X', 0x2D, false, false, false}}},
+      {"a key without a platform code", change(KEY_SLEEP, XKB_KEY_XF86Sleep, true), {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::deque<InputEvent> out;
+    AppendKeyInput(c.change, 5, out);
+    ASSERT_EQ(out.size(), c.expected.size());
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(out[i].window, 5u);
+      EXPECT_EQ(out[i].kind, c.expected[i].kind);
+      EXPECT_EQ(out[i].virtualKey, c.expected[i].virtualKey);
+      EXPECT_EQ(out[i].scanCode, c.expected[i].scanCode);
+      EXPECT_EQ(out[i].extendedKey, c.expected[i].extended);
+      EXPECT_EQ(out[i].systemKey, c.expected[i].system);
+      EXPECT_EQ(out[i].repeat, c.expected[i].repeat);
+    }
   }
 }
 

@@ -119,6 +119,38 @@ TEST(FrameDamage, AFrameOfAnotherSizeInOneDirectionIsAllNew) {
   }
 }
 
+// A bottom-up frame (its first row last in memory, the pitch negative) and
+// one whose rows lie far apart are read row by row at signed offsets: an
+// unsigned step would carry the address past the end of memory and back,
+// which the undefined-behaviour sanitizer stops.
+TEST(FrameDamage, RowsAreReadAtTheirSignedPitch) {
+  simd::ForEachVectorWidth([] {
+    struct Case {
+      const char* label;
+      int pitch;
+    } const cases[] = {{"bottom-up, rows padded", -kPitch}, {"bottom-up, rows packed", -kWidth},
+                       {"rows a megabyte apart", 1 << 20}};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.label);
+      const std::size_t step = static_cast<std::size_t>(c.pitch < 0 ? -c.pitch : c.pitch);
+      std::vector<std::uint8_t> memory(step * kHeight, 0);
+      // Row y of the frame starts at first + y * pitch.
+      std::uint8_t* first = c.pitch < 0 ? &memory[step * (kHeight - 1)] : memory.data();
+      const auto row = [&](int y) { return first + static_cast<std::ptrdiff_t>(y) * c.pitch; };
+      for (int y = 0; y < kHeight; ++y) row(y)[y % kWidth] = static_cast<std::uint8_t>(y + 1);
+      PALETTEENTRY palette[256] = {};
+      FrameDamage damage;
+      EXPECT_EQ(damage.Changed(first, kWidth, kHeight, c.pitch, palette).size(), 1u);
+      for (int y = 0; y < kHeight; ++y)
+        EXPECT_EQ(damage.Last()[y * kWidth + y % kWidth], y + 1) << "row " << y << " kept in frame order";
+      row(kHeight - 1)[kWidth - 1] = 7;
+      EXPECT_EQ(damage.Changed(first, kWidth, kHeight, c.pitch, palette),
+                (std::vector<FrameRect>{{56, 32, 4, 5}}))
+          << "a change in the last row, lowest in memory when bottom-up";
+    }
+  });
+}
+
 TEST(FrameDamage, FromABlankStartOnlyWhatIsNotIndexZeroIsNew) {
   simd::ForEachVectorWidth([] {
     FrameDamage damage;

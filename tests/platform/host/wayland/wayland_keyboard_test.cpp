@@ -107,6 +107,42 @@ TEST_F(KeyboardInputTest, RepeatsReleasesAndSystemKeysAsOnX) {
   EXPECT_FALSE(Press(keys, KEY_D).at(0).systemKey) << "never with Ctrl held too";
 }
 
+// On a layout with AltGr (German: the right Alt is ISO_Level3_Shift), AltGr
+// comes as the X host sends it, Ctrl then the right Alt and neither a system
+// key, released the other way round; the media keys are known by the
+// keymap's symbols. Both from the key map every desktop host shares.
+TEST_F(KeyboardInputTest, AltGrIsCtrlThenAltAndMediaKeysAreKnownByTheirSymbols) {
+  const std::string de = KeymapText("de");
+  if (de.empty()) GTEST_SKIP() << "no German xkb layout on this system (xkb-data)";
+  KeyboardInput keys;
+  ASSERT_TRUE(keys.UseKeymapText(de.c_str(), de.size() + 1));
+  std::deque<InputEvent> out;
+  keys.Key(KEY_RIGHTALT, true, 7, out);
+  keys.Key(KEY_RIGHTALT, false, 7, out);
+  ASSERT_EQ(out.size(), 4u);
+  const struct {
+    InputEvent::Kind kind;
+    UINT virtualKey;
+    bool extended;
+  } expected[] = {{InputEvent::Kind::KeyDown, VK_CONTROL, false},
+                  {InputEvent::Kind::KeyDown, VK_MENU, true},
+                  {InputEvent::Kind::KeyUp, VK_MENU, true},
+                  {InputEvent::Kind::KeyUp, VK_CONTROL, false}};
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(out[i].kind, expected[i].kind);
+    EXPECT_EQ(out[i].virtualKey, expected[i].virtualKey);
+    EXPECT_EQ(out[i].extendedKey, expected[i].extended);
+    EXPECT_FALSE(out[i].systemKey);
+  }
+  EXPECT_TRUE(Press(keys, KEY_LEFTALT).at(0).systemKey) << "the left Alt stays Alt";
+  const auto mute = Press(keys, KEY_MUTE);
+  ASSERT_EQ(mute.size(), 1u);
+  EXPECT_EQ(mute[0].virtualKey, 0xADu);
+  EXPECT_EQ(mute[0].scanCode, 0x20u);
+  EXPECT_TRUE(mute[0].extendedKey);
+}
+
 // Without a keymap, keys are known by position and still end the saver;
 // modifiers the compositor sends change nothing and crash nothing.
 TEST(KeyboardInputWithoutKeymap, KeysAreKnownByTheirPositionAndModifiersAreIgnored) {
