@@ -154,7 +154,8 @@ bool SurfacePicture::Attach(wl_surface* surface, bool bufferDamage, int scale) {
     // The buffer written last shows the surface as it was at the last
     // commit: what this one lacks of that is copied, and what changed since
     // (the damage about to be committed) is drawn.
-    for (const FrameRect& area : damage_.StaleIn(slot)) Copy(*buffers_[latest_], *buffer, area);
+    for (const FrameRect& area : AreasOutside(damage_.StaleIn(slot), damage_.Uncommitted()))
+      Copy(*buffers_[latest_], *buffer, area);
     for (const FrameRect& area : damage_.Uncommitted()) Write(*buffer, area);
   } else {
     for (const FrameRect& area : damage_.StaleIn(slot)) Write(*buffer, area);
