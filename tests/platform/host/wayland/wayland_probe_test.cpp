@@ -76,6 +76,7 @@ class StandIn {
   ~StandIn() {
     stop_ = true;
     loop_.join();
+    wl_display_destroy_clients(display_);
     wl_display_destroy(display_);
   }
 

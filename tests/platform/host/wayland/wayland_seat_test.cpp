@@ -39,7 +39,10 @@ struct Server {
     wl_global_create(display, &wl_compositor_interface, 4, this, BindCompositor);
     wl_global_create(display, &wl_seat_interface, 5, this, BindSeat);
   }
-  ~Server() { wl_display_destroy(display); }
+  ~Server() {
+    wl_display_destroy_clients(display);
+    wl_display_destroy(display);
+  }
 
   static Server* Of(wl_resource* resource) { return static_cast<Server*>(wl_resource_get_user_data(resource)); }
   static void Destroy(wl_client*, wl_resource* resource) { wl_resource_destroy(resource); }
