@@ -161,6 +161,26 @@ class LaunchedSaver:
         return self.pid > 0
 
 
+def stage_program(program, stage):
+    """A copy of the program (with its folder of modules, the build's
+    <dir>/../quorvalin, and the leak checker's suppressions) in stage, which
+    any user may read and run: the build's own folders need not be open to
+    the user the compositor runs as."""
+    os.makedirs(os.path.join(stage, "bin"))
+    copy = os.path.join(stage, "bin", os.path.basename(program))
+    shutil.copy2(program, copy)
+    modules = os.path.join(os.path.dirname(program), "..", "quorvalin")
+    if os.path.isdir(modules):
+        shutil.copytree(modules, os.path.join(stage, "quorvalin"))
+    shutil.copy(SUPPRESSIONS, os.path.join(stage, "lsan_suppressions.txt"))
+    for root, dirs, files in os.walk(stage):
+        os.chmod(root, 0o755)
+        for name in files:
+            path = os.path.join(root, name)
+            os.chmod(path, os.stat(path).st_mode | (0o755 if os.access(path, os.X_OK) else 0o644))
+    return copy
+
+
 def process_name(pid):
     try:
         with open(f"/proc/{pid}/comm") as f:
@@ -193,23 +213,7 @@ class Session:
         self._saver_count = 0
 
     def _stage(self, program):
-        """A copy of the program (and its folder of modules, the build's
-        <dir>/../quorvalin) that the test user may run."""
-        stage = os.path.join(self.runtime, "stage")
-        os.makedirs(os.path.join(stage, "bin"))
-        copy = os.path.join(stage, "bin", os.path.basename(program))
-        shutil.copy2(program, copy)
-        modules = os.path.join(os.path.dirname(program), "..", "quorvalin")
-        if os.path.isdir(modules):
-            shutil.copytree(modules, os.path.join(stage, "quorvalin"))
-        shutil.copy(SUPPRESSIONS, os.path.join(stage, "lsan_suppressions.txt"))
-        for root, dirs, files in os.walk(stage):
-            for name in dirs + files:
-                path = os.path.join(root, name)
-                os.chmod(path, os.stat(path).st_mode | 0o755 if os.path.isdir(path) or os.access(path, os.X_OK)
-                         else os.stat(path).st_mode | 0o644)
-            os.chmod(root, 0o755)
-        return copy
+        return stage_program(program, os.path.join(self.runtime, "stage"))
 
     # --- environments and processes -------------------------------------
 
