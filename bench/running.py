@@ -102,7 +102,7 @@ class Xvfb:
             raise MeasureError(f"Xvfb did not start at {size_name(size)}")
         self.pid = self.process.pid
         self.env = {k: v for k, v in os.environ.items()
-                    if k not in ("WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XAUTHORITY")}
+                    if k not in ("WAYLAND_DISPLAY", "WAYLAND_SOCKET", "QUORVALIN_HOST", "XAUTHORITY")}
         self.env["DISPLAY"] = ":" + number.strip()
 
     def close(self):

@@ -49,7 +49,7 @@ def case_configure(d, args):
             d.xdotool("windowfocus", "--sync", str(window))
             d.xdotool("key", "Return")
         elif answer == "click":
-            # The single OK button sits centred at the bottom of SDL's box.
+            # The single OK button sits centred at the bottom of the box.
             d.xdotool("mousemove", "--sync", str(x + width // 2), str(y + height - 26))
             d.xdotool("click", "1")
         else:
@@ -387,25 +387,22 @@ def needed_libraries(path):
 
 
 def case_libraries(d, args):
-    """On X the program needs Xlib and its extensions and no SDL2: SDL2 is
-    not named as needed, and neither it nor Wayland's libraries are mapped
-    while the saver runs. With SDL's
-    dummy driver it loads its SDL2 host from beside itself and the preview
-    request ends with 0, silently."""
+    """The program needs Xlib for its X host and libwayland-client for its
+    Wayland host, and no SDL2; on X, with no WAYLAND_DISPLAY, the running
+    saver holds one connection, to the X server, and none to a compositor.
+    With no display at all the preview request ends with 0, silently."""
     names = needed_libraries(d.program)
-    if "libX11.so.6" not in names or any(name.startswith("libSDL2") for name in names):
-        raise Failure(f"the program needs {names}: Xlib, and no SDL2")
+    if "libX11.so.6" not in names or "libwayland-client.so.0" not in names:
+        raise Failure(f"the program needs {names}: not Xlib and libwayland-client both")
+    if any(name.startswith("libSDL2") for name in names):
+        raise Failure(f"the program needs {names}: SDL2 among them")
     process = d.start()
     window = d.wait_for_saver_window(process)
-    with open(f"/proc/{process.pid}/maps") as f:
-        sdl = sorted({line.split()[-1] for line in f if "libSDL2" in line or "libwayland" in line})
-    if sdl:
-        raise Failure(f"the running saver has SDL2 or Wayland's libraries mapped: {sdl}")
+    d.expect_one_x_connection(process, "on X")
     d.wait_for_focus(process, window)
     d.xdotool("key", "a")
     d.finish(process)
     env = {k: v for k, v in d.env.items() if k != "DISPLAY"}
-    env["SDL_VIDEODRIVER"] = "dummy"
     d.finish(d.start("/p", env=env))
 
 

@@ -1,32 +1,37 @@
-// Whether the Wayland compositor the environment names can show the saver,
-// asked before SDL starts: SDL's Wayland start-up crashes on a compositor
-// with no seat (weston's headless back end), and says only its driver's
-// name when there is no compositor at all.
+// Whether the Wayland compositor the environment names answers, asked once
+// at start-up to choose the host (desktop_host.h). The connection that shows
+// it answers is the one the Wayland host goes on with.
 #pragma once
 
+#include "host/wayland/wayland_connection.h"
+
+#include <memory>
 #include <string>
 
 namespace platform::desktop {
 
 struct WaylandFinding {
   enum class Kind {
-    Usable,        // it answers and has a seat (a keyboard or pointer to end the saver with)
-    NoCompositor,  // nothing listens at the socket
-    NoAnswer,      // it does not answer within a few seconds
-    NoLibrary,     // the system has no Wayland client library
-    NoSeat,        // it answers but has no seat
+    Usable,          // it answers and has a seat or outputs
+    NotNamed,        // WAYLAND_DISPLAY is unset or empty (and nothing was handed down)
+    NoCompositor,    // nothing listens at the socket
+    NoAnswer,        // it does not answer within a few seconds
+    ProtocolError,   // it ended the connection for a protocol error
+    ConnectionLost,  // it ended the connection otherwise
+    Interrupted,     // a close signal came while it was asked
+    NothingToShow,   // it answers but has neither a seat nor an output
   };
-  Kind kind = Kind::NoCompositor;
+  Kind kind = Kind::NotNamed;
   // The socket as a user finds it: $WAYLAND_DISPLAY when it is a path,
-  // else $XDG_RUNTIME_DIR/$WAYLAND_DISPLAY (wayland-0 when unset).
+  // else $XDG_RUNTIME_DIR/$WAYLAND_DISPLAY.
   std::string socket;
+  std::string failure;  // the protocol error, in words
+  std::unique_ptr<wayland::Connection> connection;  // when usable
 };
 
-// Connects (libwayland-client, loaded for the question only, with the
-// environment's WAYLAND_DISPLAY and XDG_RUNTIME_DIR), reads the
-// compositor's globals and disconnects. A
-// connection the compositor handed down (WAYLAND_SOCKET) is not used up
-// here: it counts as usable.
+// Connects (WAYLAND_DISPLAY, or WAYLAND_SOCKET handed down; never a default
+// socket), reads the compositor's globals, and keeps the connection when it
+// can show the saver.
 WaylandFinding ProbeWayland();
 
 // The line a user reads when the compositor cannot show the saver (empty
