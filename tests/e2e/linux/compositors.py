@@ -10,9 +10,11 @@ open to that user).
 
 The compositors, without a GPU (pixman, llvmpipe) and without input devices
 of their own:
-  - sway and cage on wlroots' headless back end (WLR_BACKENDS=headless),
-    outputs added with `swaymsg create_output`; keys through the virtual
-    keyboard protocol (wtype); screenshots through screencopy (grim);
+  - sway on wlroots' headless back end (WLR_BACKENDS=headless), outputs
+    added with `swaymsg create_output`, or nested in another sway (its
+    Wayland back end) where an output must also go away; keys through the
+    virtual keyboard protocol (wtype); screenshots through screencopy
+    (grim);
   - cage, weston, kwin_wayland and mutter on an X11 back end: each output a
     window on the case's Xvfb, keys sent to that window (XTest through
     xdotool) reaching the compositor's seat, and screenshots of the Xvfb's
@@ -361,9 +363,12 @@ class Session:
 
 
 class Sway(Session):
-    """sway on wlroots' headless back end, with outputs of OUTPUT_SIZE side by
-    side, Xwayland on or off; optionally a bar in the top layer (waybar) on
-    every output and a full-screen terminal (foot) focused on the first."""
+    """sway on wlroots' headless back end (or its Wayland one, nested in
+    another sway: each output a window there, which can be closed as an
+    output unplugged), with outputs of OUTPUT_W x OUTPUT_H side by side, Xwayland on or off,
+    and a keyboard (a virtual one that stays: a headless seat has none) or
+    not; a bar in the top layer (waybar) on every output and a full-screen
+    terminal (foot) focused on the first can be added."""
 
     name = "sway"
     command = "sway"
@@ -374,19 +379,26 @@ class Sway(Session):
     BAR_COLOUR = (0xff, 0x00, 0xff)
     BAR_HEIGHT = 30
 
-    def __init__(self, d, outputs=2, xwayland=True):
+    def __init__(self, d, outputs=2, xwayland=True, keyboard=True, backend="headless"):
         need("sway", "swaymsg", "grim", "wtype")
         super().__init__(d)
+        self.backend = backend
         config = os.path.join(self.runtime, "sway.config")
-        lines = [f"output HEADLESS-{i + 1} resolution {self.OUTPUT_W}x{self.OUTPUT_H} "
+        prefix = {"headless": "HEADLESS", "wayland": "WL"}[backend]
+        lines = [f"output {prefix}-{i + 1} resolution {self.OUTPUT_W}x{self.OUTPUT_H} "
                  f"position {i * self.OUTPUT_W} 0" for i in range(outputs)]
         lines += [f"xwayland {'enable' if xwayland else 'disable'}",
                   f'for_window [app_id="{self.TERMINAL_APP_ID}"] fullscreen enable']
         with open(config, "w") as f:
             f.write("\n".join(lines) + "\n")
         os.chmod(config, 0o644)
-        env = self.base_env(WLR_BACKENDS="headless", WLR_LIBINPUT_NO_DEVICES="1", WLR_HEADLESS_OUTPUTS=str(outputs),
-                            WLR_RENDERER="pixman")
+        if backend == "headless":
+            env = self.base_env(WLR_BACKENDS="headless", WLR_LIBINPUT_NO_DEVICES="1",
+                                WLR_HEADLESS_OUTPUTS=str(outputs), WLR_RENDERER="pixman")
+        else:
+            self.parent = Sway(d, outputs=1, xwayland=False, keyboard=False)
+            env = self.base_env(WLR_BACKENDS="wayland", WLR_WL_OUTPUTS=str(outputs), WLR_RENDERER="pixman",
+                                WAYLAND_DISPLAY=os.path.join(self.parent.runtime, self.parent.socket))
         self.process = self.start_as_user(["sway", "--config", config], "sway", env)
         self.wait_for_socket()
         self.swaysock = self.wait_for("sway's IPC socket", lambda: next(iter(
@@ -404,9 +416,40 @@ class Sway(Session):
             if not found:
                 raise Failure("sway gives its programs no DISPLAY with Xwayland enabled")
             self.x_display = found.group(1)
+        if keyboard:
+            self.keyboard = self.start_as_user(["wtype", "-s", "3600000"], "wtype (the seat's keyboard)",
+                                               self.client_env())
+            self.wait_for("the seat's keyboard", self.keyboards, process=self.keyboard)
 
     def client_env(self, **changes):
         return super().client_env(SWAYSOCK=self.swaysock, **changes)
+
+    def unplug(self, output):
+        """Takes an output away, as unplugging it does: on the Wayland back
+        end, the parent sway closes the output's window (sway 1.7 cannot
+        turn a headless output off, nor unplug it)."""
+        if self.backend != "wayland":
+            raise Failure("an output can be taken away only on sway's Wayland back end")
+        windows = [node["id"] for node in self.parent.nodes() if node.get("name") == f"wlroots - {output}"]
+        if len(windows) != 1:
+            raise Failure(f"no window of {output} in the parent sway: {self.parent.views()}")
+        self.parent.swaymsg(f"[con_id={windows[0]}]", "kill")
+
+    def nodes(self):
+        found = []
+
+        def walk(node):
+            found.append(node)
+            for child in node.get("nodes", []) + node.get("floating_nodes", []):
+                walk(child)
+
+        walk(self.get("get_tree"))
+        return found
+
+    def close(self):
+        super().close()
+        if getattr(self, "parent", None) is not None:
+            self.parent.close()
 
     def exec_script(self, name, text):
         """Has sway start a shell script (sway's exec takes ';' for the end of
@@ -505,6 +548,9 @@ class Sway(Session):
 
     def inputs(self):
         return [i["identifier"] for i in self.get("get_inputs")]
+
+    def keyboards(self):
+        return [i["identifier"] for i in self.get("get_inputs") if i.get("type") == "keyboard"]
 
     def launch_saver(self, *args, env_line=""):
         """The saver started by sway (`swaymsg exec`), so that it has what

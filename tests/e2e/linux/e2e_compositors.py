@@ -18,6 +18,7 @@ scripts/install-deps installs them all).
 import os
 import re
 import signal
+import subprocess
 import sys
 import time
 
@@ -95,6 +96,11 @@ def sway_desktop(d, outputs=2):
     return sway
 
 
+def placed(views):
+    """Where each window is and whether it is full screen, focus left out."""
+    return [(ident, fullscreen, workspace) for ident, fullscreen, _, workspace in views]
+
+
 def desktop_as_before(sway, views, workspaces, what):
     """Waits until sway's windows and workspaces are as they were, and the
     bar and the terminal show again."""
@@ -124,8 +130,10 @@ def case_sway_session(d, args):
         expect_both_variables(sway, saver)
         names = shown(sway, saver, colours)
         expect_wayland_client(d, sway, saver)
-        if sway.views() != views:
-            raise Failure(f"the saver changed sway's windows: {sway.views()}, were {views}")
+        # The keyboard focus is the saver's now; nothing else may change.
+        if placed(sway.views()) != placed(views) or sway.workspaces() != workspaces:
+            raise Failure(f"the saver changed sway's windows or workspaces: {sway.views()}, {sway.workspaces()}; "
+                          f"were {views}, {workspaces}")
         # A keyboard connecting (wtype's virtual keyboard, nothing pressed)
         # is a device appearing, no switch to another application.
         inputs = sway.inputs()
@@ -184,7 +192,7 @@ def case_sway_keyboard_without_keymap(d, args):
     the seat's keyboard has no keymap: a saver started then shows and runs,
     and a key from a keyboard that has one ends it."""
     colours = sheet_colours(args.sheet)
-    sway = Sway(d, outputs=1, xwayland=False)
+    sway = Sway(d, outputs=1, xwayland=False, keyboard=False)
     try:
         staying = sway.start_as_user(["wtype", "-s", "60000"], "wtype (the keyboard that stays)", sway.client_env())
         sway.wait_for("the staying keyboard among sway's inputs", lambda: len(sway.inputs()) == 1, process=staying)
@@ -202,10 +210,10 @@ def case_sway_keyboard_without_keymap(d, args):
 
 def case_sway_outputs_change(d, args):
     """Outputs added while the saver runs on sway are covered black; an output
-    taken away loses its cover (the saver destroys the surface it had there);
+    taken away (its window closed, sway nested in another) loses its cover (the saver destroys the surface it had there);
     the saver keeps its picture on the first output and still ends on a key."""
     colours = sheet_colours(args.sheet)
-    sway = Sway(d, outputs=2, xwayland=True)
+    sway = Sway(d, outputs=2, xwayland=True, backend="wayland")
     try:
         saver = sway.launch_saver(env_line="WAYLAND_DEBUG=client ")
         names = shown(sway, saver, colours)
@@ -214,7 +222,7 @@ def case_sway_outputs_change(d, args):
                               process=saver)
         sway.wait_for(f"the added output {added} covered black", lambda: black(sway, added), process=saver)
         removed = names[1]
-        sway.swaymsg("output", removed, "unplug")
+        sway.unplug(removed)
         sway.wait_for(f"{removed} gone", lambda: removed not in sway.outputs(), process=saver)
         sway.wait_for(f"the cover on {removed} destroyed", lambda: cover_destroyed(d.stderr_of(saver)),
                       process=saver)
@@ -226,7 +234,10 @@ def case_sway_outputs_change(d, args):
             raise Failure(f"the picture is gone from {names[0]} after the outputs changed")
         d.expect_running(saver, "outputs were added and removed")
         sway.key("a")
-        code = saver.wait(EXIT_TIMEOUT)
+        try:
+            code = saver.wait(EXIT_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"a key did not end the saver in {EXIT_TIMEOUT} s after the outputs changed")
         if code != 0:
             raise Failure(f"the saver exited with {code}; stderr ends: {d.stderr_of(saver)[-3000:]!r}")
         said = [line for line in d.stderr_of(saver).splitlines() if line and not line.startswith("[")]
@@ -244,7 +255,7 @@ def cover_destroyed(log):
     bound = {}
     removal = None
     for index, line in enumerate(lines):
-        m = re.search(r'-> wl_registry@\d+\.bind\((\d+), "wl_output", \d+, new id wl_output@(\d+)\)', line)
+        m = re.search(r'-> wl_registry@\d+\.bind\((\d+), "wl_output", \d+, new id (?:wl_output|\[unknown\])@(\d+)\)', line)
         if m:
             bound[m.group(1)] = m.group(2)
         m = re.search(r"wl_registry@\d+\.global_remove\((\d+)\)", line)
@@ -259,6 +270,36 @@ def cover_destroyed(log):
     if not surfaces:
         raise Failure(f"the saver made no layer surface on the removed output wl_output@{output}")
     return any(re.search(rf"-> zwlr_layer_surface_v1@{surfaces[-1]}\.destroy\(\)", line) for line in lines[index:])
+
+
+def case_sway_seat_without_keyboard(d, args):
+    """On a sway seat with no keyboard and no pointer (headless, nothing
+    plugged in) the saver says so on one line, shows and runs on; a keyboard
+    plugged in then ends it with a key, exit 0."""
+    sway = Sway(d, outputs=1, xwayland=False, keyboard=False)
+    try:
+        saver = sway.launch_saver()
+        shown(sway, saver, sheet_colours(args.sheet))
+        time.sleep(SETTLE)
+        d.expect_running(saver, "starting on a seat without a keyboard")
+        # A keyboard plugged in, and time for the saver to take it; then a
+        # key (from another keyboard on the same seat).
+        plugged = sway.start_as_user(["wtype", "-s", "60000"], "wtype (a keyboard plugged in)", sway.client_env())
+        sway.wait_for("the keyboard plugged in", lambda: len(sway.inputs()) == 1, process=plugged)
+        time.sleep(SETTLE)
+        d.expect_running(saver, "a keyboard was plugged in")
+        sway.key("a")
+        try:
+            code = saver.wait(EXIT_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"a key on the keyboard plugged in did not end the saver in {EXIT_TIMEOUT} s; "
+                          f"stderr: {d.stderr_of(saver)!r}")
+        said = d.stderr_of(saver).splitlines()
+        if code != 0 or len(said) != 1 or not said[0].startswith("quorvalin: ") or "keyboard" not in said[0]:
+            raise Failure(f"the saver exited with {code} and said {said}; expected 0 and one line about the "
+                          "missing keyboard")
+    finally:
+        sway.close()
 
 
 def shown_and_ended(make_session):
