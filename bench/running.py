@@ -490,6 +490,7 @@ def measure(build, sizes=None, rounds=3, settle=1.0, window=5.0, watch_ms=800, h
             others = wayland_samples[size]
             row["wayland"] = {key: median(other[key] for other in others)
                               for key in ("saver_cpu", "compositor_cpu", "peak_rss_kib", "first_frame_ms")}
+            row["wayland"]["sigterm_max_ms"] = max(other["sigterm_ms"] for other in others)
             row["wayland"]["sum_cpu"] = median(other["saver_cpu"] + other["compositor_cpu"] for other in others)
             row["wayland"]["peak_rss_max_kib"] = max(other["peak_rss_kib"] for other in others)
             # Saver + sway over saver + Xvfb with the X host, round by round.
@@ -614,18 +615,20 @@ def print_wayland(result, out=print):
     out("")
     out("the Wayland host on sway headless (pixman), against the X host on Xvfb (same rounds, medians)")
     out(f"  {'size':>9} {'saver CPU':>9} {'sway CPU':>8} {'sum':>7} {'X host+Xvfb':>11} {'ratio':>6} "
-        f"{'peak RSS':>8} {'(max)':>8} {'X host RSS':>10} {'first frame ms':>14}")
+        f"{'peak RSS':>8} {'(max)':>8} {'X host RSS':>10} {'first frame ms':>14} {'SIGTERM ms (max)':>16}")
     for row in result["sizes"]:
         w = row["wayland"]
         out(f"  {row['size']:>9} {fmt(w['saver_cpu'], '.1f') + ' %':>9} {fmt(w['compositor_cpu'], '.1f') + ' %':>8} "
             f"{fmt(w['sum_cpu'], '.1f') + ' %':>7} {fmt(row['sum_cpu'], '.1f') + ' %':>11} "
             f"{fmt(w['to_x'], '.2f') + ' x':>6} {fmt(w['peak_rss_kib'] / 1024, '.1f') + ' MiB':>8} "
             f"{fmt(w['peak_rss_max_kib'] / 1024, '.1f') + ' MiB':>8} "
-            f"{fmt(row['peak_rss_kib'] / 1024, '.1f') + ' MiB':>10} {fmt(w['first_frame_ms'], '.0f'):>14}")
+            f"{fmt(row['peak_rss_kib'] / 1024, '.1f') + ' MiB':>10} {fmt(w['first_frame_ms'], '.0f'):>14} "
+            f"{fmt(w['sigterm_max_ms'], '.1f'):>16}")
     out("  sway headless, one output of the size at 60 Hz, no Xwayland, the saver given WAYLAND_DISPLAY alone; "
         "CPU as above (schedstat over the same settle and window); ratio: saver + sway over saver + Xvfb with the "
         "X host, round by round; peak RSS: the saver's VmHWM before SIGTERM (median, largest); first frame: start "
-        "to the first screencopy (grim) of more than one colour, as fine as a grim run")
+        "to the first screencopy (grim) of more than one colour, as fine as a grim run; SIGTERM: from the signal to "
+        "the saver's end, the longest of the rounds")
 
 
 def print_against(result, out=print):

@@ -12,7 +12,7 @@ may read (tests/e2e/linux/compositors.py does both, for the tests too).
   - after the settle, the saver's and sway's CPU over the window, from
     /proc/<pid>/task/*/schedstat, as % of one core (running.cpu_seconds);
   - the saver's peak RSS (VmHWM) just before SIGTERM, which must end it
-    with 0.
+    with 0; the time from the signal to its end (waitpid).
 """
 import glob
 import os
@@ -147,10 +147,12 @@ def run_session(size, settle, window, program):
             saver1, sway1, t1 = running.cpu_seconds(saver.pid), running.cpu_seconds(sway.pid), time.monotonic()
             peak = running.peak_rss_kib(saver.pid)
         finally:
+            sent = time.monotonic()
             if saver.poll() is None:
                 saver.send_signal(signal.SIGTERM)
             try:
                 code = saver.wait(timeout=10)
+                ended = time.monotonic() - sent
             except subprocess.TimeoutExpired:
                 saver.kill()
                 code = saver.wait()
@@ -167,4 +169,5 @@ def run_session(size, settle, window, program):
         "compositor_cpu": 100 * (sway1 - sway0) / (t1 - t0),
         "peak_rss_kib": peak,
         "first_frame_ms": 1000 * first,
+        "sigterm_ms": 1000 * ended,
     }

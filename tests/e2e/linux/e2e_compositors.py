@@ -26,7 +26,8 @@ from compositors import Cage, Kwin, Mutter, Sway, Weston, shows_discs
 from e2e_desktop import EXIT_TIMEOUT, SETTLE, Failure, run, sheet_colours
 
 # The saver ends on SIGTERM at once; this bound only keeps a loaded machine
-# from failing the case (the time it took is printed).
+# from failing the case (the time it took is printed; bench/measure gives
+# the figure).
 SIGTERM_BOUND = 1.0
 
 
@@ -210,8 +211,9 @@ def case_sway_keyboard_without_keymap(d, args):
 
 def case_sway_outputs_change(d, args):
     """Outputs added while the saver runs on sway are covered black; an output
-    taken away (its window closed, sway nested in another) loses its cover (the saver destroys the surface it had there);
-    the saver keeps its picture on the first output and still ends on a key."""
+    taken away (its window closed, sway nested in another) loses its cover
+    (the saver destroys the surface it had there); the saver keeps its
+    picture on the first output and still ends on a key."""
     colours = sheet_colours(args.sheet)
     sway = Sway(d, outputs=2, xwayland=True, backend="wayland")
     try:
