@@ -200,6 +200,9 @@ class Session:
     staged for that user, and the clients started on it."""
 
     name = "compositor"
+    # Colours of the desktop the saver must cover (a background, a panel, a
+    # bar, a terminal), none of which it shows itself.
+    desktop_colours = set()
 
     def __init__(self, d):
         self.d = d
@@ -378,6 +381,7 @@ class Sway(Session):
     TERMINAL_COLOUR = (0x10, 0xa0, 0x10)
     BAR_COLOUR = (0xff, 0x00, 0xff)
     BAR_HEIGHT = 30
+    desktop_colours = {TERMINAL_COLOUR, BAR_COLOUR}
 
     def __init__(self, d, outputs=2, xwayland=True, keyboard=True, backend="headless"):
         need("sway", "swaymsg", "grim", "wtype")
@@ -619,13 +623,22 @@ class Weston(Session):
     name = "weston"
     command = "weston"
     OUTPUT_W, OUTPUT_H = 800, 600
+    BACKGROUND, PANEL = (0xff, 0x00, 0xff), (0x00, 0xff, 0xff)
+    desktop_colours = {BACKGROUND, PANEL}
 
     def __init__(self, d, xwayland=True):
         need("weston")
         super().__init__(d)
+        # A desktop in a colour the saver never shows, with its panel: any of
+        # it seen is the desktop uncovered.
+        config = os.path.join(self.runtime, "weston.ini")
+        with open(config, "w") as f:
+            f.write("[core]\nidle-time=0\n[shell]\nbackground-color=0xff%02x%02x%02x\n"
+                    "panel-color=0xff%02x%02x%02x\npanel-position=top\n" % (*self.BACKGROUND, *self.PANEL))
+        os.chmod(config, 0o644)
         env = self.base_env(DISPLAY=d.display)
         self.process = self.start_as_user(
-            ["weston", "--backend=x11-backend.so", "--socket=wayland-e2e", "--no-config", "--idle-time=0",
+            ["weston", "--backend=x11-backend.so", "--socket=wayland-e2e", f"--config={config}", "--idle-time=0",
              f"--width={self.OUTPUT_W}", f"--height={self.OUTPUT_H}", *(["--xwayland"] if xwayland else [])],
             "weston", env)
         self.wait_for_socket("wayland-e2e")
@@ -658,6 +671,7 @@ class Kwin(Weston):
 
     name = "kwin"
     command = "kwin_wayland"
+    desktop_colours = set()
 
     def __init__(self, d, xwayland=True):
         need("kwin_wayland", "dbus-run-session")
@@ -693,6 +707,7 @@ class Mutter(Weston):
 
     name = "mutter"
     command = "mutter"
+    desktop_colours = set()
 
     def __init__(self, d, xwayland=True):
         need("mutter", "dbus-run-session")

@@ -41,9 +41,10 @@ def shown(session, saver, colours):
     def picture():
         shot = session.screenshot(first)
         x, y, w, h = (0, 0, shot.width, shot.height) if shot.width == outputs[first][2] else outputs[first]
-        return shows_discs(shot.region(x, y, w, h), colours)
+        pixels = list(shot.region(x, y, w, h))
+        return shows_discs(pixels, colours) and not session.desktop_colours.intersection(pixels)
 
-    session.wait_for(f"the saver's picture on {first}", picture, process=saver)
+    session.wait_for(f"the saver's picture on {first}, and nothing of the desktop there", picture, process=saver)
     for name in others:
         session.wait_for(f"{name} covered black", lambda: black(session, name), process=saver)
     return names
