@@ -25,10 +25,12 @@ import time
 from compositors import Cage, Kwin, Mutter, Sway, Weston, shows_discs
 from e2e_desktop import EXIT_TIMEOUT, SETTLE, Failure, run, sheet_colours
 
-# The saver ends on SIGTERM at once; this bound only keeps a loaded machine
-# from failing the case (the time it took is printed; bench/measure gives
-# the figure).
-SIGTERM_BOUND = 1.0
+# The saver ends on SIGTERM at once (a few ms; bench/measure gives the
+# figure, the case prints it). The bound is far above that, for a loaded
+# machine, and below the program's backstop (it ends itself 500 ms after a
+# close signal its host did not act on), so that a host deaf to the signal
+# fails the case.
+SIGTERM_BOUND = 0.4
 
 
 def shown(session, saver, colours):
