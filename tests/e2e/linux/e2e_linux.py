@@ -59,6 +59,46 @@ def case_configure(d, args):
         d.wait_for(f"the box of {process.label} to go", lambda: not d.boxes(), timeout=EXIT_TIMEOUT)
 
 
+def case_configure_drawn(d, args):
+    """The information box draws its own text, whatever fonts the X server
+    has: its caption on a strip across the top, the text's lines in dark ink
+    below it, the button at the bottom."""
+    process = d.start("/c")
+    window, _, width, height, x, y = d.wait_for("the information box", d.boxes, process=process)[0]
+
+    def drawn():
+        shot = d.screenshot()
+        ink = sum(1 for r, g, b in shot.region(x + 40, y + 30, width - 50, height - 80) if max(r, g, b) < 0x60)
+        strip = list(shot.region(x + width - 4, y + 4, 1, 1))[0]
+        return ink > 200 and strip[2] > strip[0] + 0x20
+    d.wait_for("the box's text on the screen", drawn, process=process)
+    d.xdotool("key", "--window", str(window), "Return")
+    d.finish(process)
+
+
+def case_configure_without_fonts(d, args):
+    """With no font to be found (fontconfig given a configuration without
+    any), the configuration request shows no box: one line on stderr, and
+    the program ends with 0 at once."""
+    with tempfile.TemporaryDirectory(prefix="quorvalin-e2e-fonts-") as folder:
+        config = os.path.join(folder, "fonts.conf")
+        with open(config, "w") as file:
+            file.write(f"<?xml version=\"1.0\"?>\n<fontconfig><cachedir>{folder}</cachedir></fontconfig>\n")
+        process = d.start("/c", env={**d.env, "FONTCONFIG_FILE": config})
+        try:
+            code = process.wait(EXIT_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"{process.label} still runs without a font")
+        said = d.stderr_of(process)
+        if code != 0:
+            raise Failure(f"{process.label} exited with {code}; stderr: {said!r}")
+        expected = 'quorvalin: no font to draw the message box "This screen saver has no options." with: it is not shown\n'
+        if said != expected:
+            raise Failure(f"{process.label} said {said!r}, not {expected!r}")
+        if d.boxes():
+            raise Failure(f"{process.label} left a box")
+
+
 def case_saver_window(d, args):
     """Saver mode shows a full-screen, focused window of the saver's class and
     title; a key ends it with 0 and the window goes."""

@@ -315,6 +315,28 @@ def case_forced_x11(d, weston, args):
     d.finish(process)
 
 
+@with_weston
+def case_information_box(d, weston, args):
+    """The configuration request shows the information box on the
+    compositor, drawn by the program in a window of its own (no dialog
+    program is started): weston's output changes where the box is, the
+    program waits for it, and Return on the seat answers it: exit 0, nothing
+    said."""
+    before = list(d.screenshot().region(*weston.output))
+    process = d.start("/c", env=weston.client_env())
+
+    def box_shown():
+        now = list(d.screenshot().region(*weston.output))
+        return sum(1 for a, b in zip(before, now) if a != b) > 2000
+    d.wait_for("the box on weston's output", box_shown, process=process)
+    children = subprocess.run(["ps", "--ppid", str(process.pid), "-o", "comm="], capture_output=True, text=True)
+    if children.stdout.strip():
+        raise Failure(f"the program started {children.stdout.split()} to show its box")
+    d.expect_running(process, "showing the box")
+    weston.key("Return")
+    d.finish(process)
+
+
 CASES = {name[len("case_"):]: fn for name, fn in globals().items() if name.startswith("case_")}
 
 

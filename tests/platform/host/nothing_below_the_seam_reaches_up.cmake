@@ -7,7 +7,7 @@
 # that the seam speaks in, not logic, and stay allowed.
 #
 # Below the seam, the house keeps its shape as well: the pieces the hosts
-# share (picture/, single_instance/, desktop/) include no host, a host
+# share (picture/, single_instance/, desktop/, message_box/) include no host, a host
 # includes no other host, and every folder named here exists with sources in
 # it, so a folder moved or renamed is not silently left unlooked at.
 #
@@ -23,7 +23,7 @@ foreach(part kernel user gdi ddraw)
   list(APPEND above "${platform}/${part}/")
 endforeach()
 
-set(shared_folders picture single_instance desktop)
+set(shared_folders picture single_instance desktop message_box)
 set(host_folders x11 wayland memory)
 foreach(folder IN LISTS shared_folders host_folders)
   file(GLOB_RECURSE in_folder LIST_DIRECTORIES false "${platform}/host/${folder}/*.cpp" "${platform}/host/${folder}/*.h")

@@ -20,7 +20,7 @@ class BufferDamage {
   // More rectangles than this in one list are kept as the box around them
   // all: a surface that is never shown (no frame asked for) must not
   // collect changes without end.
-  static constexpr std::size_t kMaxAreas = 64;
+  static constexpr std::size_t kMaxAreas = 1024;
 
   // For `buffers` buffers of a surface of width x height; every buffer out
   // of date as a whole, and the whole surface damaged.

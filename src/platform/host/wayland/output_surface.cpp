@@ -27,12 +27,17 @@ OutputSurface::OutputSurface(Connection& connection, const Output* output, int w
                                           layer_shell::kLayerOverlay, appId.c_str());
     static constexpr layer_shell::SurfaceListener kLayerListener = {OnLayerConfigure, OnLayerClosed};
     layer_shell::AddListener(layer_, &kLayerListener, this);
-    // The compositor gives the output's whole size.
-    layer_shell::SetSize(layer_, 0, 0);
-    layer_shell::SetAnchor(layer_, layer_shell::kAnchorTop | layer_shell::kAnchorBottom | layer_shell::kAnchorLeft |
-                                       layer_shell::kAnchorRight);
-    // -1: over the zones panels keep for themselves, rather than beside them.
-    layer_shell::SetExclusiveZone(layer_, -1);
+    if (width > 0 && height > 0) {
+      // Anchored to no edge: in the output's middle.
+      layer_shell::SetSize(layer_, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
+    } else {
+      // The compositor gives the output's whole size.
+      layer_shell::SetSize(layer_, 0, 0);
+      layer_shell::SetAnchor(layer_, layer_shell::kAnchorTop | layer_shell::kAnchorBottom |
+                                         layer_shell::kAnchorLeft | layer_shell::kAnchorRight);
+      // -1: over the zones panels keep for themselves, rather than beside them.
+      layer_shell::SetExclusiveZone(layer_, -1);
+    }
     layer_shell::SetKeyboardInteractivity(layer_, layer_shell::kKeyboardExclusive);
   } else {
     xdg_ = xdg_wm_base_get_xdg_surface(connection.WmBase(), surface_);
@@ -65,6 +70,11 @@ OutputSurface::~OutputSurface() {
 }
 
 void OutputSurface::Apply(int width, int height) {
+  if (requestedWidth_ > 0 && requestedHeight_ > 0) {
+    // A surface of its own size keeps it whatever the compositor suggests.
+    width = requestedWidth_;
+    height = requestedHeight_;
+  }
   if (width <= 0) width = outputName_ != 0 ? outputWidth_ : requestedWidth_;
   if (height <= 0) height = outputName_ != 0 ? outputHeight_ : requestedHeight_;
   width = std::clamp(width, 1, 16384 / scale_);
@@ -99,11 +109,7 @@ void OutputSurface::OnToplevelConfigure(void* data, xdg_toplevel*, std::int32_t 
 void OutputSurface::OnXdgConfigure(void* data, xdg_surface* xdg, std::uint32_t serial) {
   auto* self = static_cast<OutputSurface*>(data);
   xdg_surface_ack_configure(xdg, serial);
-  // A window of its own size keeps it whatever the compositor suggests.
-  if (self->outputName_ == 0)
-    self->Apply(self->requestedWidth_, self->requestedHeight_);
-  else
-    self->Apply(self->pendingWidth_, self->pendingHeight_);
+  self->Apply(self->pendingWidth_, self->pendingHeight_);
 }
 
 void OutputSurface::OnToplevelClose(void* data, xdg_toplevel*) {

@@ -4,7 +4,10 @@
 // all four edges, over every exclusive zone, taking the keyboard from every
 // other client, and moving, tiling or refocusing none of the user's
 // windows), else as a full-screen xdg-shell toplevel on that output; or, for
-// a window that does not cover the desktop, a plain toplevel of its size.
+// a window that does not cover the desktop, a plain toplevel of its size;
+// or, for a box over the saver, a layer surface of its size in the middle of
+// the output, above the saver's own (the compositor stacks a layer's
+// surfaces in the order they were made).
 //
 // The compositor says the surface's size (configure); the surface is
 // drawn only once it has, in buffers of that size times the output's scale.
@@ -42,7 +45,8 @@ class OutputSurface {
     ~Listener() = default;
   };
 
-  // Over output (null: a plain toplevel of width x height).
+  // Over output (null: a plain toplevel of width x height); with a size and
+  // an output, width x height in the output's middle.
   OutputSurface(Connection& connection, const Output* output, int width, int height, const std::string& title,
                 const std::string& appId, Listener& listener);
   ~OutputSurface();

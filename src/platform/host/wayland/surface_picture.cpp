@@ -14,6 +14,12 @@ using desktop::FrameRect;
 // byte.
 constexpr desktop::PixelFormat kXrgb{0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0, 32};
 
+// What one more damage rectangle costs the compositor beside its pixels, as
+// surface pixels that cost the same: each is a region to clip and a
+// composite of its own there. Changed parts are joined into larger
+// rectangles while that costs less.
+constexpr std::int64_t kRectanglePixels = 2048;
+
 void FillArea(std::uint32_t* pixels, int stride, const FrameRect& area, std::uint32_t colour) {
   for (int y = area.y; y < area.y + area.height; ++y) {
     std::uint32_t* row = pixels + static_cast<std::ptrdiff_t>(y) * (stride / 4) + area.x;
@@ -28,6 +34,7 @@ void SurfacePicture::Resize(int width, int height) {
   width_ = width;
   height_ = height;
   buffers_.clear();
+  latest_ = kMaxBuffers;
   damage_.Reset(0, width, height);
   Fit();
 }
@@ -36,7 +43,12 @@ void SurfacePicture::Fit() {
   frames_.Forget();
   if (frameWidth_ > 0 && width_ > 0 && height_ > 0) {
     scale_ = desktop::FrameScaleFor(frameWidth_, frameHeight_, width_, height_);
-    if (scale_.rect.width > 0) scaler_.Fit(frameWidth_, frameHeight_, scale_.rect.width, scale_.rect.height, true);
+    if (scale_.rect.width > 0) {
+      scaler_.Fit(frameWidth_, frameHeight_, scale_.rect.width, scale_.rect.height, true);
+      const std::int64_t surfacePixels = std::int64_t{scale_.rect.width} * scale_.rect.height;
+      frames_.SetRectangleCost(static_cast<int>(kRectanglePixels * frameWidth_ * frameHeight_ /
+                                                std::max<std::int64_t>(1, surfacePixels)));
+    }
   } else {
     scale_ = {};
   }
@@ -82,6 +94,12 @@ void SurfacePicture::Take(const std::uint8_t* indices, int pitch, const PALETTEE
 }
 
 ShmBuffer* SurfacePicture::FreeBuffer(std::size_t& slot) {
+  // The buffer written last, where the compositor let it go already (it
+  // copied it), lacks only the changes since: nothing to copy.
+  if (latest_ < buffers_.size() && !buffers_[latest_]->Busy()) {
+    slot = latest_;
+    return buffers_[slot].get();
+  }
   for (slot = 0; slot < buffers_.size(); ++slot)
     if (!buffers_[slot]->Busy()) return buffers_[slot].get();
   if (buffers_.size() >= kMaxBuffers) return nullptr;
@@ -119,13 +137,30 @@ void SurfacePicture::Write(ShmBuffer& buffer, const FrameRect& area) {
                 pixels + static_cast<std::ptrdiff_t>(top) * (stride / 4) + left, stride);
 }
 
+void SurfacePicture::Copy(const ShmBuffer& from, ShmBuffer& to, const FrameRect& area) {
+  const int stride = to.Stride() / 4;
+  for (int y = area.y; y < area.y + area.height; ++y) {
+    const std::uint32_t* row = from.Pixels() + static_cast<std::ptrdiff_t>(y) * stride + area.x;
+    std::copy(row, row + area.width, to.Pixels() + static_cast<std::ptrdiff_t>(y) * stride + area.x);
+  }
+}
+
 bool SurfacePicture::Attach(wl_surface* surface, bool bufferDamage, int scale) {
   if (width_ <= 0 || height_ <= 0) return false;
   std::size_t slot = 0;
   ShmBuffer* buffer = FreeBuffer(slot);
   if (buffer == nullptr) return false;
-  for (const FrameRect& area : damage_.StaleIn(slot)) Write(*buffer, area);
+  if (latest_ < buffers_.size() && latest_ != slot) {
+    // The buffer written last shows the surface as it was at the last
+    // commit: what this one lacks of that is copied, and what changed since
+    // (the damage about to be committed) is drawn.
+    for (const FrameRect& area : damage_.StaleIn(slot)) Copy(*buffers_[latest_], *buffer, area);
+    for (const FrameRect& area : damage_.Uncommitted()) Write(*buffer, area);
+  } else {
+    for (const FrameRect& area : damage_.StaleIn(slot)) Write(*buffer, area);
+  }
   damage_.Written(slot);
+  latest_ = slot;
   wl_surface_attach(surface, buffer->Buffer(), 0, 0);
   for (const FrameRect& area : damage_.Uncommitted()) {
     if (bufferDamage) {

@@ -8,7 +8,9 @@
 // for a commit: a frame the compositor never asked for costs the comparison
 // with the one before, and nothing else. Up to three buffers, each written
 // only after the compositor released it, and then only where it lacks the
-// changes made since it was written last (buffer_damage.h).
+// changes made since it was written last (buffer_damage.h): what the buffer
+// written before it already shows is copied from there, and only the
+// changes since that one are enlarged again.
 #pragma once
 
 #include "host/picture/frame_damage.h"
@@ -55,6 +57,7 @@ class SurfacePicture {
  private:
   ShmBuffer* FreeBuffer(std::size_t& slot);
   void Write(ShmBuffer& buffer, const desktop::FrameRect& area);
+  static void Copy(const ShmBuffer& from, ShmBuffer& to, const desktop::FrameRect& area);
   void Fit();
 
   wl_shm* shm_;
@@ -64,6 +67,7 @@ class SurfacePicture {
   int frameHeight_ = 0;
   std::uint32_t background_ = 0;
   std::vector<std::unique_ptr<ShmBuffer>> buffers_;
+  std::size_t latest_ = kMaxBuffers;  // the buffer written last (kMaxBuffers: none)
   BufferDamage damage_;
   desktop::FrameScale scale_;
   desktop::FrameDamage frames_;

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -30,6 +31,8 @@ constexpr int kWaitSafetyNetMs = 250;
 // Buffer damage (wl_surface.damage_buffer) came with wl_compositor 4.
 constexpr std::uint32_t kBufferDamageVersion = 4;
 constexpr char kAppId[] = "quorvalin";
+// The input of a message box's window, as the host's window of this id.
+constexpr std::uint32_t kBoxWindow = 0xFFFFFFFFu;
 
 [[noreturn]] void EndBecause(const std::string& why) {
   std::fprintf(stderr, "quorvalin: %s\n", why.c_str());
@@ -135,6 +138,7 @@ class WaylandHost final : public Host, private Connection::Listener, private Out
   int frameWidth_ = 0;
   int frameHeight_ = 0;
   bool arrangeDue_ = false;
+  MessageBoxWindow* box_ = nullptr;  // the box shown now
   std::int64_t frameOrigin_ = desktop::MonotonicNowNs();
   std::int64_t lastFrame_ = frameOrigin_;
 };
@@ -164,6 +168,7 @@ WaylandHost::Window* WaylandHost::Find(std::uint32_t window) {
 }
 
 std::uint32_t WaylandHost::WindowOf(wl_surface* surface) const {
+  if (box_ != nullptr && box_->Surface().Surface() == surface) return kBoxWindow;
   for (const auto& [id, window] : windows_) {
     if (window.picture && window.picture->Surface() == surface) return id;
     for (const Cover& cover : window.covers)
@@ -264,6 +269,7 @@ void WaylandHost::Arrange() {
 }
 
 void WaylandHost::Configured(OutputSurface& surface) {
+  if (box_ != nullptr && &box_->Surface() == &surface) return;  // shown by the box's wait
   for (auto& [id, window] : windows_) {
     if (window.picture.get() == &surface) {
       window.content->Resize(surface.BufferWidth(), surface.BufferHeight());
@@ -286,6 +292,11 @@ void WaylandHost::Configured(OutputSurface& surface) {
 }
 
 void WaylandHost::Closed(OutputSurface& surface) {
+  if (box_ != nullptr && &box_->Surface() == &surface) {
+    // The desktop's close button answers the box.
+    pending_.push_back(InputEvent::Of(InputEvent::Kind::CloseRequest, kBoxWindow));
+    return;
+  }
   for (auto& [id, window] : windows_) {
     if (window.picture.get() == &surface) {
       if (!surface.Layered()) {
@@ -350,13 +361,53 @@ void WaylandHost::WaitForInput() {
   }
 }
 
-int WaylandHost::ShowMessageBox(std::uint32_t owner, const char* text, const char* caption, UINT style) {
-  (void)owner;
+int WaylandHost::ShowMessageBox(std::uint32_t, const char* text, const char* caption, UINT style) {
+  const auto [maxWidth, maxHeight] = DesktopSize();
+  std::optional<message_box::MessageBoxPicture> picture =
+      message_box::DrawMessageBox(text, caption, style, false, maxWidth, maxHeight);
+  if (!picture) {
+    message_box::ReportNoFontForMessageBox(caption);
+    return 0;
+  }
   // The box belongs to this program: the focus it takes from our windows
   // and gives back is no switch to another application.
   const std::size_t before = pending_.size();
-  const int answer = ShowWaylandMessageBox(*connection_, text, caption, style);
-  AfterEvents();
+  // Over a cover of the desktop, the box goes above it.
+  const Output* over = nullptr;
+  for (const auto& [id, window] : windows_)
+    if (window.covering && window.visible && !connection_->Outputs().empty()) over = connection_->Outputs().front();
+  MessageBoxWindow box(*connection_, over, std::move(*picture), caption != nullptr ? caption : "",
+                       static_cast<OutputSurface::Listener&>(*this));
+  box_ = &box;
+  message_box::MessageBoxAnswerRule rule;
+  int answer = 0;
+  while (answer == 0) {
+    // A close signal ends the box unanswered; the program takes it next.
+    if (desktop::TakeCloseSignal()) {
+      pending_.push_back(InputEvent::Of(InputEvent::Kind::CloseRequest, 0));
+      break;
+    }
+    Pump(desktop::DeadlineInMs(kWaitSafetyNetMs));
+    box.Show();
+    for (auto event = pending_.begin(); event != pending_.end() && answer == 0;) {
+      if (event->window != kBoxWindow) {
+        ++event;
+        continue;
+      }
+      const bool pressed = rule.OkPressed();
+      answer = rule.Take(box.Picture(), *event);
+      event = pending_.erase(event);
+      if (answer == 0 && rule.OkPressed() != pressed) {
+        if (auto again = message_box::DrawMessageBox(text, caption, style, rule.OkPressed(), maxWidth, maxHeight))
+          box.Redraw(std::move(*again));
+      }
+    }
+  }
+  box_ = nullptr;
+  pending_.erase(std::remove_if(pending_.begin(), pending_.end(),
+                                [](const InputEvent& event) { return event.window == kBoxWindow; }),
+                 pending_.end());
+  wl_display_flush(connection_->Display());
   pending_.erase(std::remove_if(pending_.begin() + static_cast<std::ptrdiff_t>(std::min(before, pending_.size())),
                                 pending_.end(),
                                 [](const InputEvent& event) {
