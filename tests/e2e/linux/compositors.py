@@ -663,17 +663,19 @@ class Weston(Session):
 
 class Kwin(Weston):
     """kwin_wayland on its windowed X11 back end (--x11-display) in a D-Bus
-    session of its own, with Xwayland. Its binary carries a file capability
-    that a container's bounding set may not hold (exec then fails): it runs
-    from a plain copy. (--virtual has no input device to send keys through:
-    kwin offers no virtual keyboard, and Xwayland's XTest reaches only X
-    clients; nor does it offer screencopy.)"""
+    session of its own, with Xwayland; or on its virtual one (--virtual),
+    which has no input device to send keys through (kwin offers no virtual
+    keyboard, and Xwayland's XTest reaches only X clients) and whose screen
+    can be read only through kwin's own D-Bus interface: there a case can
+    see the saver connect and stay, and end it by SIGTERM. Its binary
+    carries a file capability that a container's bounding set may not hold
+    (exec then fails): it runs from a plain copy."""
 
     name = "kwin"
     command = "kwin_wayland"
     desktop_colours = set()
 
-    def __init__(self, d, xwayland=True):
+    def __init__(self, d, xwayland=True, virtual=False):
         need("kwin_wayland", "dbus-run-session")
         Session.__init__(self, d)
         kwin = os.path.join(self.runtime, "stage", "kwin_wayland")
@@ -683,7 +685,8 @@ class Kwin(Weston):
         app = f"env >{shell_quote(told)}.tmp; mv {shell_quote(told)}.tmp {shell_quote(told)}; exec sleep 3600"
         env = self.base_env(DISPLAY=d.display)
         self.process = self.start_as_user(
-            ["dbus-run-session", "--", kwin, f"--x11-display={d.display}", "--socket=wayland-e2e",
+            ["dbus-run-session", "--", kwin, "--virtual" if virtual else f"--x11-display={d.display}",
+             "--socket=wayland-e2e",
              f"--width={self.OUTPUT_W}", f"--height={self.OUTPUT_H}", *(["--xwayland"] if xwayland else []),
              "--exit-with-session", f"sh -c {shell_quote(app)}"], "kwin", env)
         self.wait_for_socket("wayland-e2e")
@@ -694,6 +697,8 @@ class Kwin(Weston):
             if not found:
                 raise Failure("kwin gives its programs no DISPLAY with Xwayland")
             self.x_display = found.group(1)
+        if virtual:
+            return
         self.output_window = self.wait_for("kwin's output window", lambda: next(
             (w[0] for w in d.top_level_windows() if w[1] and w[1].startswith("KDE Wayland Compositor")
              and d.window_info(w[0])["map"] == "IsViewable"), None))
@@ -701,25 +706,28 @@ class Kwin(Weston):
 
 class Mutter(Weston):
     """mutter nested (--nested: its output a window on the case's Xvfb) in a
-    D-Bus session of its own, with Xwayland. (--headless runs, but has no
-    input device, and its screen is read only through its own screen-cast
-    D-Bus interfaces.)"""
+    D-Bus session of its own, with Xwayland; or headless (--headless, one
+    virtual monitor), which has no input device and whose screen is read
+    only through its own screen-cast D-Bus interfaces (and PipeWire): there
+    a case can see the saver connect and stay, and end it by SIGTERM."""
 
     name = "mutter"
     command = "mutter"
     desktop_colours = set()
 
-    def __init__(self, d, xwayland=True):
+    def __init__(self, d, xwayland=True, headless=False):
         need("mutter", "dbus-run-session")
         Session.__init__(self, d)
         env = self.base_env(DISPLAY=d.display)
+        how = ["--headless", f"--virtual-monitor={self.OUTPUT_W}x{self.OUTPUT_H}"] if headless else ["--nested"]
         self.process = self.start_as_user(
-            ["dbus-run-session", "--", "mutter", "--nested", "--wayland", "--wayland-display=wayland-e2e",
+            ["dbus-run-session", "--", "mutter", *how, "--wayland", "--wayland-display=wayland-e2e",
              *([] if xwayland else ["--no-x11"])], "mutter", env)
         self.wait_for_socket("wayland-e2e")
-        self.output_window = self.wait_for("mutter's output window", lambda: next(
-            (w[0] for w in d.top_level_windows() if w[1] == "mutter"
-             and d.window_info(w[0])["map"] == "IsViewable"), None))
+        if not headless:
+            self.output_window = self.wait_for("mutter's output window", lambda: next(
+                (w[0] for w in d.top_level_windows() if w[1] == "mutter"
+                 and d.window_info(w[0])["map"] == "IsViewable"), None))
         if xwayland:
             self.x_display = self.wait_for("mutter's Xwayland display", lambda: next(iter(
                 re.findall(r"Using public X11 display (:\d+)", self.log_text())), None))

@@ -326,6 +326,36 @@ def shown_and_ended(make_session):
     return case
 
 
+def runs_until_sigterm(make_session):
+    """On a compositor whose screen and seat a case cannot reach, the saver
+    started with both variables is a client of the compositor, not of its
+    Xwayland, and keeps running; SIGTERM ends it at once with 0 (what it
+    says, on a seat without a keyboard, is the one line about that)."""
+    def case(d, args):
+        session = make_session(d)
+        try:
+            saver = session.start_saver()
+            expect_wayland_client(d, session, saver)
+            time.sleep(SETTLE)
+            d.expect_running(saver, "connecting")
+            sent = time.monotonic()
+            os.kill(saver.pid, signal.SIGTERM)
+            try:
+                code = saver.wait(EXIT_TIMEOUT)
+            except subprocess.TimeoutExpired:
+                raise Failure(f"the saver still runs {EXIT_TIMEOUT} s after SIGTERM")
+            took = time.monotonic() - sent
+            said = [line for line in d.stderr_of(saver).splitlines() if "keyboard" not in line]
+            if code != 0 or said or took > SIGTERM_BOUND:
+                raise Failure(f"SIGTERM ended the saver after {took:.2f} s with {code}, saying {said}")
+        finally:
+            session.close()
+    case.__doc__ = runs_until_sigterm.__doc__
+    return case
+
+
+case_kwin_virtual = runs_until_sigterm(lambda d: Kwin(d, xwayland=True, virtual=True))
+case_mutter_headless = runs_until_sigterm(lambda d: Mutter(d, xwayland=True, headless=True))
 case_sway_one_output_without_xwayland = shown_and_ended(lambda d: Sway(d, outputs=1, xwayland=False))
 case_cage_xwayland = shown_and_ended(lambda d: Cage(d, xwayland=True))
 case_weston_xwayland = shown_and_ended(lambda d: Weston(d, xwayland=True))
