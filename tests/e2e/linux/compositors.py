@@ -191,6 +191,14 @@ def process_name(pid):
         return None
 
 
+def process_state(pid):
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0]
+    except (OSError, IndexError):
+        return None
+
+
 def shell_quote(text):
     return "'" + str(text).replace("'", "'\\''") + "'"
 
@@ -351,17 +359,38 @@ class Session:
     def close(self):
         """Ends every process of this session, by its id: those started here
         and those the compositor started (its Xwayland, what it ran), found
-        by the runtime folder in their environment."""
-        for _ in range(3):
+        by the runtime folder in their environment. First SIGTERM, so that
+        an Xwayland takes its lock file away (one left behind keeps that
+        display number from every later session), then SIGKILL for what is
+        left, and the lock files of those removed."""
+        ended = set()
+        for sig, grace in ((signal.SIGTERM, 2.0), (signal.SIGKILL, 1.0)):
             found = self._own_processes()
             for pid in found:
                 try:
-                    os.kill(pid, signal.SIGKILL)
+                    os.kill(pid, sig)
                 except (ProcessLookupError, PermissionError):
                     pass
+            ended.update(found)
+            deadline = time.monotonic() + grace
+            while found and time.monotonic() < deadline:
+                found = [pid for pid in found if os.path.exists(f"/proc/{pid}") and process_state(pid) != "Z"]
+                time.sleep(0.02)
             if not found:
                 break
-            time.sleep(0.1)
+        for lock in glob.glob("/tmp/.X*-lock"):
+            try:
+                with open(lock) as f:
+                    owner = int(f.read().strip() or 0)
+            except (OSError, ValueError):
+                continue
+            if owner in ended and not os.path.exists(f"/proc/{owner}"):
+                number = lock[len("/tmp/.X"):-len("-lock")]
+                for path in (lock, f"/tmp/.X11-unix/X{number}"):
+                    try:
+                        os.unlink(path)
+                    except OSError:
+                        pass
         shutil.rmtree(self.runtime, ignore_errors=True)
 
 

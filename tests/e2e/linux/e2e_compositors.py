@@ -22,7 +22,7 @@ import subprocess
 import sys
 import time
 
-from compositors import Cage, Kwin, Mutter, Sway, Weston, shows_discs
+from compositors import Cage, Kwin, Mutter, Sway, Weston, process_state, shows_discs
 from e2e_desktop import EXIT_TIMEOUT, SETTLE, Failure, run, sheet_colours
 
 # The saver ends on SIGTERM at once (a few ms; bench/measure gives the
@@ -181,14 +181,6 @@ def case_sway_sigterm(d, args):
         desktop_as_before(sway, views, workspaces, "after SIGTERM")
     finally:
         sway.close()
-
-
-def process_state(pid):
-    try:
-        with open(f"/proc/{pid}/stat") as f:
-            return f.read().rsplit(")", 1)[1].split()[0]
-    except (OSError, IndexError):
-        return None
 
 
 def case_sway_keyboard_without_keymap(d, args):
