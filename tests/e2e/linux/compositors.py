@@ -442,7 +442,8 @@ class Sway(Session):
             # display before Xwayland runs: Xwayland starts when a client
             # first connects).
             probe = os.path.join(self.runtime, "exec-env")
-            self.exec_script("exec-env.sh", f"env >{shell_quote(probe)}.tmp\nmv {shell_quote(probe)}.tmp {shell_quote(probe)}\n")
+            self.exec_script("exec-env.sh",
+                             f"env >{shell_quote(probe)}.tmp\nmv {shell_quote(probe)}.tmp {shell_quote(probe)}\n")
             self.wait_for("the environment of a program sway starts", lambda: os.path.exists(probe))
             with open(probe) as f:
                 found = re.search(r"^DISPLAY=(.+)$", f.read(), re.M)

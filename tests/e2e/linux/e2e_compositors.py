@@ -252,7 +252,8 @@ def cover_destroyed(log):
     bound = {}
     removal = None
     for index, line in enumerate(lines):
-        m = re.search(r'-> wl_registry@\d+\.bind\((\d+), "wl_output", \d+, new id (?:wl_output|\[unknown\])@(\d+)\)', line)
+        m = re.search(r'-> wl_registry@\d+\.bind\((\d+), "wl_output", \d+, '
+                      r'new id (?:wl_output|\[unknown\])@(\d+)\)', line)
         if m:
             bound[m.group(1)] = m.group(2)
         m = re.search(r"wl_registry@\d+\.global_remove\((\d+)\)", line)
