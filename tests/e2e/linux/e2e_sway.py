@@ -75,6 +75,9 @@ class Sway:
         sockets = lambda: [n for n in os.listdir(self.runtime) if n.startswith("wayland-") and not n.endswith(".lock")]
         self.socket = d.wait_for("sway's socket", lambda: (sockets() or [None])[0], process=self.process)
         self.client = dict(self.env, WAYLAND_DISPLAY=self.socket)
+        ipc = lambda: [n for n in os.listdir(self.runtime) if n.startswith("sway-ipc.")]
+        self.client["SWAYSOCK"] = os.path.join(self.runtime, d.wait_for("sway's IPC socket", lambda: (ipc() or [None])[0],
+                                                                         process=self.process))
         for output in ("HEADLESS-1", "HEADLESS-2"):
             d.wait_for(f"sway's background and bar on {output}",
                        lambda: {BACKGROUND, BAR} <= set(self.shot(output, check=False) or []), process=self.process)
@@ -158,6 +161,20 @@ def showing_saver(d, sway, args):
 NO_DEVICES = "quorvalin: the Wayland seat has no keyboard and no pointer"
 
 
+def typed_until_ended(sway, process, key):
+    """Types the key until the saver ends (or the wait's deadline). On a
+    seat with no keyboard, wtype's connecting one is the saver's to take
+    first (wl_seat.get_keyboard) before keys reach it, which nothing outside
+    tells; a key typed before that reaches no one."""
+    deadline = time.monotonic() + EXIT_TIMEOUT
+    while process.poll() is None and time.monotonic() < deadline:
+        sway.type(key)
+        try:
+            process.wait(0.5)
+        except subprocess.TimeoutExpired:
+            pass
+
+
 def ended_silently(d, process):
     try:
         code = process.wait(EXIT_TIMEOUT)
@@ -191,7 +208,7 @@ def case_covers_and_key(d, sway, args):
     process = showing_saver(d, sway, args)
     time.sleep(SETTLE)
     d.expect_running(process, "showing its discs")
-    sway.type("a")
+    typed_until_ended(sway, process, "a")
     ended_silently(d, process)
     for output in ("HEADLESS-1", "HEADLESS-2"):
         d.wait_for(f"the background and the bar again on {output}",
@@ -211,7 +228,7 @@ def case_keyboard_appears(d, sway, args):
     sway.type("-s", "300")
     time.sleep(SETTLE)
     d.expect_running(process, "a keyboard appearing and going")
-    sway.type("q")
+    typed_until_ended(sway, process, "q")
     ended_silently(d, process)
 
 
@@ -226,6 +243,23 @@ def case_close_signal(d, sway, args):
         d.wait_for(f"the background and the bar again on {output}",
                    lambda: {BACKGROUND, BAR} <= set(sway.shot(output)))
     d.expect_running(sway.process, "the saver's end")
+
+
+@with_sway
+def case_output_added(d, sway, args):
+    """An output plugged in while the saver runs (sway's create_output) gets
+    its black cover; the picture stays on the first output; a key ends the
+    saver, and the new output shows the desktop again."""
+    process = showing_saver(d, sway, args)
+    sway.tool(["swaymsg", "create_output"])
+    d.wait_for("the third output", lambda: sway.shot("HEADLESS-3", check=False) is not None, process=process)
+    d.wait_for("the third output black", lambda: all(c == (0, 0, 0) for c in sway.shot("HEADLESS-3")),
+               process=process)
+    if not discs_shown(sway.shot("HEADLESS-1"), sheet_colours(args.sheet)):
+        raise Failure("the first output lost the discs when the third came")
+    typed_until_ended(sway, process, "a")
+    ended_silently(d, process)
+    d.wait_for("the desktop on the third output", lambda: not all(c == (0, 0, 0) for c in sway.shot("HEADLESS-3")))
 
 
 CASES = {name[len("case_"):]: fn for name, fn in globals().items() if name.startswith("case_")}

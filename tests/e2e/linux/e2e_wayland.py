@@ -69,6 +69,15 @@ class Weston:
             self.outputs.append((info["x"], info["y"], info["width"], info["height"]))
         self.window = sorted(windows)[0][1]
         self.output = self.outputs[0]
+        # Its shell's desktop drawn: until then the shell may still take the
+        # keyboard from a client's window as it starts.
+        d.wait_for("weston's desktop on its output", lambda: not d.screenshot().region_is_black(*self.output),
+                   process=self.process)
+        # Its seat's keyboard is the X window's: focused once, before any
+        # client, since weston's X back end takes the keyboard from its
+        # clients on every change of the X focus and gives it back only to
+        # what it remembers.
+        d.xdotool("windowfocus", "--sync", str(self.window))
 
     def _output_windows(self, outputs):
         """(name, id) of weston's output windows, once all are viewable."""
@@ -85,8 +94,7 @@ class Weston:
         return env
 
     def key(self, name):
-        """A key pressed on weston's seat."""
-        self.d.xdotool("windowfocus", "--sync", str(self.window))
+        """A key pressed on weston's seat (its X window has the X focus)."""
         self.d.xdotool("key", name)
 
     def close(self):

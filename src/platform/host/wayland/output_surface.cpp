@@ -39,7 +39,7 @@ OutputSurface::OutputSurface(Connection& connection, const Output* output, int w
       layer_shell::SetExclusiveZone(layer_, -1);
     }
     layer_shell::SetKeyboardInteractivity(layer_, layer_shell::kKeyboardExclusive);
-  } else {
+  } else if (connection.WmBase() != nullptr) {
     xdg_ = xdg_wm_base_get_xdg_surface(connection.WmBase(), surface_);
     static constexpr xdg_surface_listener kXdgListener = {OnXdgConfigure};
     xdg_surface_add_listener(xdg_, &kXdgListener, this);
@@ -57,7 +57,9 @@ OutputSurface::OutputSurface(Connection& connection, const Output* output, int w
       xdg_toplevel_set_max_size(toplevel_, width, height);
     }
   }
-  // The first commit, with no buffer, asks for the first configure.
+  // The first commit, with no buffer, asks for the first configure. (A
+  // compositor with layers but no xdg-shell has no role for a window that
+  // is no cover: it stays unconfigured, never shown.)
   wl_surface_commit(surface_);
 }
 
@@ -83,6 +85,13 @@ void OutputSurface::Apply(int width, int height) {
   width_ = width;
   height_ = height;
   configured_ = true;
+  if (changed) {
+    // Every pixel is opaque: the compositor draws nothing below it.
+    wl_region* opaque = wl_compositor_create_region(connection_.Compositor());
+    wl_region_add(opaque, 0, 0, width, height);
+    wl_surface_set_opaque_region(surface_, opaque);
+    wl_region_destroy(opaque);
+  }
   if (changed) listener_.Configured(*this);
 }
 

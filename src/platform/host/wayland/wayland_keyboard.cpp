@@ -20,7 +20,11 @@ constexpr std::uint32_t kXkbTextFormat = 1;
 
 }  // namespace
 
-KeyboardInput::KeyboardInput() : context_(xkb_context_new(XKB_CONTEXT_NO_DEFAULT_INCLUDES)) {}
+KeyboardInput::KeyboardInput() : context_(xkb_context_new(XKB_CONTEXT_NO_DEFAULT_INCLUDES)) {
+  // A keymap that does not compile is no keymap, not lines on standard
+  // error: the keys are known by their position then.
+  if (context_ != nullptr) xkb_context_set_log_level(context_, XKB_LOG_LEVEL_CRITICAL);
+}
 
 KeyboardInput::~KeyboardInput() {
   DropKeymap();

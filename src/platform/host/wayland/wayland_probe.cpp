@@ -1,17 +1,14 @@
 #include "host/wayland/wayland_probe.h"
 
 namespace platform::desktop {
-namespace {
-constexpr int kAnswerTimeoutMs = 5000;
-}  // namespace
 
-WaylandFinding ProbeWayland() {
+WaylandFinding ProbeWayland(int timeoutMs) {
   using Kind = WaylandFinding::Kind;
   using Outcome = wayland::Connection::Outcome;
   WaylandFinding finding;
   Outcome outcome = Outcome::NoCompositor;
   std::unique_ptr<wayland::Connection> connection =
-      wayland::Connection::Open(kAnswerTimeoutMs, outcome, finding.socket, finding.failure);
+      wayland::Connection::Open(timeoutMs, outcome, finding.socket, finding.failure);
   if (finding.socket.empty()) {
     finding.kind = Kind::NotNamed;
     return finding;

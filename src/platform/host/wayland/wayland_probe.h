@@ -29,10 +29,14 @@ struct WaylandFinding {
   std::unique_ptr<wayland::Connection> connection;  // when usable
 };
 
+// How long the compositor has to answer.
+inline constexpr int kWaylandAnswerTimeoutMs = 5000;
+
 // Connects (WAYLAND_DISPLAY, or WAYLAND_SOCKET handed down; never a default
 // socket), reads the compositor's globals, and keeps the connection when it
-// can show the saver.
-WaylandFinding ProbeWayland();
+// can show the saver. A signal that is no close signal does not cut the
+// wait short.
+WaylandFinding ProbeWayland(int timeoutMs = kWaylandAnswerTimeoutMs);
 
 // The line a user reads when the compositor cannot show the saver (empty
 // for a usable one), without the program's name.
