@@ -26,6 +26,7 @@ beside WAYLAND_DISPLAY, as a Wayland session gives its programs both.
 """
 
 import fcntl
+import functools
 import glob
 import json
 import os
@@ -208,6 +209,25 @@ class Session:
     staged for that user, and the clients started on it."""
 
     name = "compositor"
+
+    def __init_subclass__(cls, **kwargs):
+        """A session that fails to start ends what it had started already:
+        the case's clean-up never sees a session it was not given."""
+        super().__init_subclass__(**kwargs)
+        start = cls.__dict__.get("__init__")
+        if start is None:
+            return
+
+        @functools.wraps(start)
+        def started(self, *args, **kwargs):
+            try:
+                start(self, *args, **kwargs)
+            except BaseException:
+                self.close()
+                raise
+
+        cls.__init__ = started
+
     # Colours of the desktop the saver must cover (a background, a panel, a
     # bar, a terminal), none of which it shows itself.
     desktop_colours = set()
@@ -363,6 +383,8 @@ class Session:
         an Xwayland takes its lock file away (one left behind keeps that
         display number from every later session), then SIGKILL for what is
         left, and the lock files of those removed."""
+        if getattr(self, "runtime", None) is None:
+            return
         ended = set()
         for sig, grace in ((signal.SIGTERM, 2.0), (signal.SIGKILL, 1.0)):
             found = self._own_processes()
@@ -484,6 +506,7 @@ class Sway(Session):
         super().close()
         if getattr(self, "parent", None) is not None:
             self.parent.close()
+            self.parent = None
 
     def exec_script(self, name, text):
         """Has sway start a shell script (sway's exec takes ';' for the end of
