@@ -47,6 +47,12 @@ class BufferDamage {
   std::vector<desktop::FrameRect> uncommitted_;
 };
 
+// The pixels of `areas` that none of `minus` covers, as rectangles that do
+// not overlap (bands of rows, each cut into runs): what a buffer lacks that
+// is not about to be drawn anew, and so can be copied instead.
+std::vector<desktop::FrameRect> AreasOutside(const std::vector<desktop::FrameRect>& areas,
+                                             const std::vector<desktop::FrameRect>& minus);
+
 // Whether a surface's next frame may be committed now: not while the frame
 // callback of its last commit is outstanding (the compositor has not shown
 // that one yet, or shows the surface nowhere), so that no frame is

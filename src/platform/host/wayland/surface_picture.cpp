@@ -17,8 +17,10 @@ constexpr desktop::PixelFormat kXrgb{0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0, 3
 // What one more damage rectangle costs the compositor beside its pixels, as
 // surface pixels that cost the same: each is a region to clip and a
 // composite of its own there. Changed parts are joined into larger
-// rectangles while that costs less.
-constexpr std::int64_t kRectanglePixels = 2048;
+// rectangles while that costs less. Measured at 1920 x 1080 on sway's
+// pixman renderer, saver and compositor together: 2048 cost a tenth more,
+// 65536 a quarter more.
+constexpr std::int64_t kRectanglePixels = 16384;
 
 void FillArea(std::uint32_t* pixels, int stride, const FrameRect& area, std::uint32_t colour) {
   for (int y = area.y; y < area.y + area.height; ++y) {
@@ -154,7 +156,8 @@ bool SurfacePicture::Attach(wl_surface* surface, bool bufferDamage, int scale) {
     // The buffer written last shows the surface as it was at the last
     // commit: what this one lacks of that is copied, and what changed since
     // (the damage about to be committed) is drawn.
-    for (const FrameRect& area : damage_.StaleIn(slot)) Copy(*buffers_[latest_], *buffer, area);
+    for (const FrameRect& area : AreasOutside(damage_.StaleIn(slot), damage_.Uncommitted()))
+      Copy(*buffers_[latest_], *buffer, area);
     for (const FrameRect& area : damage_.Uncommitted()) Write(*buffer, area);
   } else {
     for (const FrameRect& area : damage_.StaleIn(slot)) Write(*buffer, area);

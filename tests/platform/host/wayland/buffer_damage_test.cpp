@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 namespace platform::wayland {
@@ -95,6 +96,45 @@ TEST(CommitGate, OpenUntilACommitThenShutUntilItsFrameCallback) {
   EXPECT_FALSE(gate.Open());
   gate.CallbackDone();
   EXPECT_TRUE(gate.Open());
+}
+
+}  // namespace
+}  // namespace platform::wayland
+
+namespace platform::wayland {
+namespace {
+
+// Every pixel of the areas that none of minus covers, once: checked pixel
+// by pixel against random rectangles.
+TEST(AreasOutside, CoverExactlyThePixelsOfTheAreasThatNoneOfMinusCovers) {
+  std::mt19937 random(11);
+  constexpr int kW = 64, kH = 48;
+  for (int round = 0; round < 200; ++round) {
+    const auto rects = [&](int count) {
+      std::vector<desktop::FrameRect> made;
+      for (int i = 0; i < count; ++i) {
+        const int x = static_cast<int>(random() % kW), y = static_cast<int>(random() % kH);
+        made.push_back({x, y, static_cast<int>(random() % (kW - x)) + 1, static_cast<int>(random() % (kH - y)) + 1});
+      }
+      return made;
+    };
+    const auto areas = rects(static_cast<int>(random() % 6));
+    const auto minus = rects(static_cast<int>(random() % 6));
+    std::vector<int> expected(kW * kH, 0), got(kW * kH, 0);
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const auto in = [x, y](const std::vector<desktop::FrameRect>& list) {
+          for (const auto& r : list)
+            if (x >= r.x && y >= r.y && x < r.x + r.width && y < r.y + r.height) return true;
+          return false;
+        };
+        expected[y * kW + x] = in(areas) && !in(minus) ? 1 : 0;
+      }
+    for (const auto& r : AreasOutside(areas, minus))
+      for (int y = r.y; y < r.y + r.height; ++y)
+        for (int x = r.x; x < r.x + r.width; ++x) ++got[y * kW + x];
+    ASSERT_EQ(got, expected) << "round " << round;
+  }
 }
 
 }  // namespace
