@@ -416,6 +416,12 @@ class Desktop:
 
     def close(self):
         for process in self.started:
+            # One reaped before now has given its id back, and another
+            # process (another case's, leading a group of its own) may have
+            # it by now: only those not yet reaped are ended with their group.
+            if process.returncode is not None:
+                process.err.close()
+                continue
             try:
                 os.killpg(process.pid, signal.SIGKILL)
             except (ProcessLookupError, PermissionError):
