@@ -65,9 +65,22 @@ void SeatInput::Capabilities(wl_seat* seat, std::uint32_t capabilities) {
   }
   if (pointer && self->pointer_ == nullptr) {
     self->pointer_ = wl_seat_get_pointer(seat);
-    static constexpr wl_pointer_listener kPointerListener = {
-        OnPointerEnter, OnPointerLeave, OnMotion,   OnButton,       OnAxis, OnFrame,
-        OnAxisSource,   OnAxisStop,     OnAxisDiscrete, nullptr};
+    // Named members, the rest left empty: later releases of the library add
+    // events at the end (axis_value120, axis_relative_direction), which are
+    // sent only to a pointer bound at their version, never to this one.
+    static const wl_pointer_listener kPointerListener = [] {
+      wl_pointer_listener listener{};
+      listener.enter = OnPointerEnter;
+      listener.leave = OnPointerLeave;
+      listener.motion = OnMotion;
+      listener.button = OnButton;
+      listener.axis = OnAxis;
+      listener.frame = OnFrame;
+      listener.axis_source = OnAxisSource;
+      listener.axis_stop = OnAxisStop;
+      listener.axis_discrete = OnAxisDiscrete;
+      return listener;
+    }();
     wl_pointer_add_listener(self->pointer_, &kPointerListener, self);
   } else if (!pointer) {
     self->ReleasePointer();
