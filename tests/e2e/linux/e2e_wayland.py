@@ -339,6 +339,18 @@ def case_given_window_on_x(d, weston, args):
 
 
 @with_weston
+def case_compositor_gone(d, weston, args):
+    """The compositor going away under the running saver ends it at once
+    with 0, after one line saying so."""
+    process = showing_saver(d, weston, args)
+    weston.process.kill()
+    weston.process.wait(EXIT_TIMEOUT)
+    reason = refused(d, process)
+    if not reason.startswith("quorvalin: the Wayland compositor is gone"):
+        raise Failure(f"said {reason!r}, expected that the compositor is gone")
+
+
+@with_weston
 def case_information_box(d, weston, args):
     """The configuration request shows the information box on the
     compositor, drawn by the program in a window of its own (no dialog
