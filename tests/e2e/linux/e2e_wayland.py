@@ -370,6 +370,33 @@ def case_forced_x11(d, weston, args):
 
 
 @with_weston
+def case_given_window_on_x(d, weston, args):
+    """A window to draw in is an X window: started with --root beside an
+    answering compositor, the saver draws on the X display's root window,
+    holding one connection, to the X server, and none to the compositor;
+    SIGTERM ends it with 0."""
+    env = dict(d.env, XDG_RUNTIME_DIR=weston.runtime, WAYLAND_DISPLAY=SOCKET)
+    process = d.start("--root", env=env)
+    d.expect_one_x_connection(process, f"beside the compositor (weston is {weston.process.pid})")
+    time.sleep(SETTLE)
+    d.expect_running(process, "drawing on the root window")
+    os.kill(process.pid, signal.SIGTERM)
+    d.finish(process)
+
+
+@with_weston
+def case_compositor_gone(d, weston, args):
+    """The compositor going away under the running saver ends it at once
+    with 0, after one line saying so."""
+    process = showing_saver(d, weston, args)
+    weston.process.kill()
+    weston.process.wait(EXIT_TIMEOUT)
+    reason = refused(d, process)
+    if not reason.startswith("quorvalin: the Wayland compositor is gone"):
+        raise Failure(f"said {reason!r}, expected that the compositor is gone")
+
+
+@with_weston
 def case_information_box(d, weston, args):
     """The configuration request shows the information box on the
     compositor, drawn by the program in a window of its own (no dialog
