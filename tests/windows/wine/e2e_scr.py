@@ -40,6 +40,8 @@ SAVER_PROGRAM = "quorvalin.scr"
 SAVER_TITLE = "DirectX Quorvalin"
 INFO_CAPTION = "This screen saver has no options."
 INFO_FIRST_LINE = "Quorvalin Screen Saver version.1.2"
+# How long the next frame may take to reach the screen after the first is seen.
+MOVE_TIMEOUT = 10.0
 FAILURE_CAPTION = "DirectX Quorvalin"
 FAILURE_TEXT = "DirectDraw Initializaition Failed!\nError Code is 3"
 SAVER_SIZE = (640, 480)
@@ -346,8 +348,15 @@ class Frames(WineTestCase):
         self.assertEqual(self.session.desktop_size(), SAVER_SIZE)
         width, height = SAVER_SIZE
         _, _, first = self.session.screenshot(width, height)
-        time.sleep(0.25)
-        _, _, second = self.session.screenshot(width, height)
+        # The discs move every frame, but how soon the next one reaches the
+        # screen is Wine's and the machine's business: look again until it
+        # has, up to a deadline.
+        deadline = time.monotonic() + MOVE_TIMEOUT
+        while True:
+            time.sleep(0.25)
+            _, _, second = self.session.screenshot(width, height)
+            if second != first or time.monotonic() > deadline:
+                break
         try:
             for label, shot in (("first", first), ("second", second)):
                 with self.subTest(screenshot=label):
