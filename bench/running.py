@@ -83,12 +83,13 @@ def size_name(size):
 
 
 class Xvfb:
-    """An X server of its own, at one size, stopped by its pid."""
+    """An X server of its own, at one size, stopped by its pid; on the
+    cores the pinning gives it, if any."""
 
-    def __init__(self, size):
+    def __init__(self, size, pinning=None):
         read_end, write_end = os.pipe()
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{size[0]}x{size[1]}x24",
+            pinned(pinning, "server") + ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{size[0]}x{size[1]}x24",
              "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL)
@@ -121,6 +122,23 @@ class Xvfb:
         self.close()
 
 
+def parse_cpus(text):
+    """SERVER,PROGRAM[,HELPER]: the core numbers the X server, the measured
+    program and bench/first_frame each run on."""
+    parts = text.split(",")
+    if len(parts) not in (2, 3) or not all(part.isdigit() for part in parts):
+        raise ValueError(f"not cores: {text!r} (SERVER,PROGRAM[,HELPER])")
+    cores = [int(part) for part in parts]
+    return {"server": cores[0], "program": cores[1], "helper": cores[2] if len(cores) == 3 else None}
+
+
+def pinned(pinning, role):
+    """The command prefix that runs a process of this role on its core
+    (taskset), or nothing when not pinned."""
+    core = pinning.get(role) if pinning else None
+    return [] if core is None else ["taskset", "-c", str(core)]
+
+
 def read_line(fd, deadline):
     """One line from a pipe, or what came before the deadline or the end."""
     data = b""
@@ -138,10 +156,13 @@ def read_line(fd, deadline):
 class Session:
     """The program started through bench/first_frame on one X server."""
 
-    def __init__(self, build, xvfb, command, watch_ms, timeout):
+    def __init__(self, build, xvfb, command, watch_ms, timeout, pinning=None):
+        # The helper execs the program through taskset, which execs it in
+        # turn: the pid the helper reports is the program's.
         self.helper = subprocess.Popen(
+            pinned(pinning, "helper") +
             [os.path.join(build, "bench", "first_frame"), "--timeout", str(timeout), "--watch-ms", str(watch_ms),
-             "--"] + command,
+             "--"] + pinned(pinning, "program") + command,
             env=xvfb.env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         line = read_line(self.helper.stdout.fileno(), time.monotonic() + timeout + watch_ms / 1000 + 10)
         if not line.strip():
@@ -222,9 +243,9 @@ def copy_floor_ns(build, nbytes, into=None):
     return next(iter(json.loads(out).values()))
 
 
-def run_session(build, size, settle, window, watch_ms, command):
-    with Xvfb(size) as xvfb:
-        session = Session(build, xvfb, command, watch_ms, START_TIMEOUT)
+def run_session(build, size, settle, window, watch_ms, command, pinning=None):
+    with Xvfb(size, pinning) as xvfb:
+        session = Session(build, xvfb, command, watch_ms, START_TIMEOUT, pinning)
         try:
             # The settle counts from the first frame; the helper's watch is
             # part of it, the rest is quiet.
@@ -304,10 +325,10 @@ def record_presentation(build, program, size, seconds, path):
     return json.loads(out.stdout)
 
 
-def floor_session(build, size, settle, window, record):
+def floor_session(build, size, settle, window, record, pinning=None):
     """bench/put_floor sending the record on a fresh X server: its CPU and
     the X server's, per frame, and the frames it sent late."""
-    run = run_session(build, size, settle, window, 0, [os.path.join(build, "bench", "put_floor"), record])
+    run = run_session(build, size, settle, window, 0, [os.path.join(build, "bench", "put_floor"), record], pinning)
     match = re.search(r"(\d+) frames sent, (\d+) late", run["said"])
     return {
         "client_cpu": run["saver_cpu"],
@@ -387,9 +408,9 @@ def median(values):
     return statistics.median(values) if values else None
 
 
-def against_session(build, size, settle, window, watch_ms, program):
+def against_session(build, size, settle, window, watch_ms, program, pinning=None):
     """Saver + X per frame of another build of the saver."""
-    run = run_session(build, size, settle, window, watch_ms, [program, "/s"])
+    run = run_session(build, size, settle, window, watch_ms, [program, "/s"], pinning)
     return per_frame_us(run["saver_cpu"] + run["x_cpu"])
 
 
@@ -397,7 +418,7 @@ FLOOR_RECORD_S = 4.0  # the record's length after the first frame; put_floor ski
 
 
 def measure(build, sizes=None, rounds=3, settle=1.0, window=5.0, watch_ms=800, holds=(3.0, 9.0),
-            callgrind=True, references=None, program=None, floor=True, against=None, log=None):
+            callgrind=True, references=None, program=None, floor=True, against=None, pinning=None, log=None):
     log = log or (lambda *args, **kwargs: print(*args, file=sys.stderr, **kwargs))
     sizes = sizes or DEFAULT_SIZES
     program = program or os.path.join(build, "src", "quorvalin")
@@ -425,16 +446,18 @@ def measure(build, sizes=None, rounds=3, settle=1.0, window=5.0, watch_ms=800, h
                 # The other build goes first in every other round, so that
                 # neither always comes first.
                 if against and r % 2:
-                    against_samples[size].append(against_session(build, size, settle, window, watch_ms, against))
-                run = run_session(build, size, settle, window, watch_ms, [program, "/s"])
+                    against_samples[size].append(
+                        against_session(build, size, settle, window, watch_ms, against, pinning))
+                run = run_session(build, size, settle, window, watch_ms, [program, "/s"], pinning)
                 del run["said"]
                 samples[size].append(against_copy_floor(build, size, run))
                 if against and not r % 2:
-                    against_samples[size].append(against_session(build, size, settle, window, watch_ms, against))
+                    against_samples[size].append(
+                        against_session(build, size, settle, window, watch_ms, against, pinning))
                 if size in recorded:
-                    floor_samples[size].append(floor_session(build, size, settle, window, recorded[size][0]))
+                    floor_samples[size].append(floor_session(build, size, settle, window, recorded[size][0], pinning))
                 for name, path in hacks.items():
-                    ref = run_session(build, size, settle, window, watch_ms, [path, "-root"])
+                    ref = run_session(build, size, settle, window, watch_ms, [path, "-root"], pinning)
                     del ref["said"]
                     reference_samples[(name, size)].append(ref)
     counts = {}
@@ -468,11 +491,9 @@ def measure(build, sizes=None, rounds=3, settle=1.0, window=5.0, watch_ms=800, h
         row["against"] = None
         if against:
             others = against_samples[size]
-            row["against"] = {
-                "frame_us": median(others),
-                # This program's saver + X over the other's, round by round.
-                "ratio": median(run["frame_us"] / other if other > 0 else None for run, other in zip(runs, others)),
-            }
+            # This program's saver + X over the other's, round by round.
+            ratios = [run["frame_us"] / other if other > 0 else None for run, other in zip(runs, others)]
+            row["against"] = {"frame_us": median(others), "ratio": median(ratios), "ratio_rounds": ratios}
         row["floor"] = None
         if size in recorded:
             floors = floor_samples[size]
@@ -485,8 +506,9 @@ def measure(build, sizes=None, rounds=3, settle=1.0, window=5.0, watch_ms=800, h
                 f["frame_us"] / run["copy_us"] if run["copy_us"] else None for f, run in zip(floors, runs))
             row["floor"]["x_copies_per_frame"] = median(
                 f["x_us"] / run["copy_us"] if run["copy_us"] else None for f, run in zip(floors, runs))
-            row["floor"]["saver_to_floor"] = median(
-                run["frame_us"] / f["frame_us"] if f["frame_us"] > 0 else None for f, run in zip(floors, runs))
+            row["floor"]["saver_to_floor_rounds"] = [
+                run["frame_us"] / f["frame_us"] if f["frame_us"] > 0 else None for f, run in zip(floors, runs)]
+            row["floor"]["saver_to_floor"] = median(row["floor"]["saver_to_floor_rounds"])
         row["references"] = {}
         for name in hacks:
             ref = reference_samples[(name, size)]
@@ -495,11 +517,13 @@ def measure(build, sizes=None, rounds=3, settle=1.0, window=5.0, watch_ms=800, h
                 "program_cpu": median(run["saver_cpu"] for run in ref),
                 "x_cpu": median(run["x_cpu"] for run in ref),
                 # The saver's saver + X over the reference's, round by round.
-                "saver_to_reference": median(
+                "saver_to_reference_rounds": [
                     (run["saver_cpu"] + run["x_cpu"]) / (other["saver_cpu"] + other["x_cpu"])
                     if other["saver_cpu"] + other["x_cpu"] > 0 else None
-                    for run, other in zip(runs, ref)),
+                    for run, other in zip(runs, ref)],
             }
+            row["references"][name]["saver_to_reference"] = median(
+                row["references"][name]["saver_to_reference_rounds"])
         row.update(counts.get(size, {}))
         rows.append(row)
     return {
@@ -507,7 +531,7 @@ def measure(build, sizes=None, rounds=3, settle=1.0, window=5.0, watch_ms=800, h
         "callgrind_holds_s": list(holds) if counts else None,
         "frames_counted_as": f"calls from {FRAME_CALLER} to the host's Present (callgrind call counts)",
         "refresh_hz": REFRESH_HZ, "references": list(hacks), "program": program, "floor": floor,
-        "against": against,
+        "against": against, "pinning": pinning,
         "sizes": rows,
     }
 
@@ -583,6 +607,46 @@ def print_floor_table(result, out=print):
         print_presentation_floor(result, out)
     if result.get("against"):
         print_against(result, out)
+    print_ratios(result, out)
+
+
+def spread(values):
+    """The median of the rounds' ratios, with the least and the largest."""
+    values = [v for v in values if v is not None]
+    if not values:
+        return "n/a"
+    return f"{median(values):.2f} ({min(values):.2f}-{max(values):.2f})"
+
+
+def print_ratios(result, out=print):
+    """The ratios a change is judged by, per size, each with the range of
+    its rounds: on a shared machine a difference inside that range is not
+    one the run has shown."""
+    names = result["references"]
+    columns = (["saver+X / floor"] if result.get("floor") else []) + [f"/ {name}+X" for name in names] + (
+        ["/ other build"] if result.get("against") else [])
+    if not columns:
+        return
+    out("")
+    out(f"the ratios, per size: median of the {result['rounds']} rounds' ratios (least-largest), each taken "
+        "within one round")
+    out(f"  {'size':>9} " + " ".join(f"{column:>19}" for column in columns))
+    for row in result["sizes"]:
+        cells = []
+        if result.get("floor"):
+            cells.append(spread(row["floor"]["saver_to_floor_rounds"]) if row["floor"] else "n/a")
+        for name in names:
+            cells.append(spread(row["references"][name]["saver_to_reference_rounds"]))
+        if result.get("against"):
+            cells.append(spread(row["against"]["ratio_rounds"]))
+        out(f"  {row['size']:>9} " + " ".join(f"{cell:>19}" for cell in cells))
+    pinning = result.get("pinning")
+    if pinning:
+        helper = "unpinned" if pinning["helper"] is None else f"on core {pinning['helper']}"
+        out(f"  pinned (taskset): the X server on core {pinning['server']}, the measured programs on core "
+            f"{pinning['program']}, bench/first_frame {helper}")
+    else:
+        out("  not pinned (--cpus pins them)")
 
 
 def print_against(result, out=print):
