@@ -31,7 +31,10 @@ from the running saver (bench/record_puts, loaded into it), and in every
 round bench/put_floor sends exactly those rectangles again, paced at
 REFRESH_HZ, from pixels prepared once in a shared segment, on a fresh Xvfb
 of the same size: its CPU and the X server's, taken as the saver's are, is
-the least any client pays to show those changes on that server.
+the least any client pays to show those changes on that server. Then
+put_floor --rewrite does the same, writing each rectangle's pixels into the
+segment afresh before sending it: the least a program that makes its
+pixels pays, the write being its own part.
 Another build of the saver (against) can be measured in the same rounds,
 right after this one at each size, for a before and after in one sitting.
 References: XScreenSaver's hacks (REFERENCES) on the root of a fresh Xvfb
@@ -325,15 +328,18 @@ def record_presentation(build, program, size, seconds, path):
     return json.loads(out.stdout)
 
 
-def floor_session(build, size, settle, window, record, pinning=None):
-    """bench/put_floor sending the record on a fresh X server: its CPU and
-    the X server's, per frame, and the frames it sent late."""
-    run = run_session(build, size, settle, window, 0, [os.path.join(build, "bench", "put_floor"), record], pinning)
+def floor_session(build, size, settle, window, record, pinning=None, rewrite=False):
+    """bench/put_floor sending the record on a fresh X server (with rewrite,
+    writing each rectangle's pixels afresh first): its CPU and the X
+    server's, per frame, and the frames it sent late."""
+    command = [os.path.join(build, "bench", "put_floor")] + (["--rewrite"] if rewrite else []) + [record]
+    run = run_session(build, size, settle, window, 0, command, pinning)
     match = re.search(r"(\d+) frames sent, (\d+) late", run["said"])
     return {
         "client_cpu": run["saver_cpu"],
         "x_cpu": run["x_cpu"],
         "frame_us": per_frame_us(run["saver_cpu"] + run["x_cpu"]),
+        "client_us": per_frame_us(run["saver_cpu"]),
         "x_us": per_frame_us(run["x_cpu"]),
         "late_share": int(match.group(2)) / max(1, int(match.group(1))) if match else None,
     }
@@ -431,6 +437,7 @@ def measure(build, sizes=None, rounds=3, settle=1.0, window=5.0, watch_ms=800, h
     samples = {size: [] for size in sizes}
     reference_samples = {(name, size): [] for name in hacks for size in sizes}
     floor_samples = {size: [] for size in sizes}
+    rewritten_samples = {size: [] for size in sizes}
     against_samples = {size: [] for size in sizes}
     with tempfile.TemporaryDirectory(prefix="quorvalin-floor-") as records:
         recorded = {}
@@ -456,6 +463,8 @@ def measure(build, sizes=None, rounds=3, settle=1.0, window=5.0, watch_ms=800, h
                         against_session(build, size, settle, window, watch_ms, against, pinning))
                 if size in recorded:
                     floor_samples[size].append(floor_session(build, size, settle, window, recorded[size][0], pinning))
+                    rewritten_samples[size].append(
+                        floor_session(build, size, settle, window, recorded[size][0], pinning, rewrite=True))
                 for name, path in hacks.items():
                     ref = run_session(build, size, settle, window, watch_ms, [path, "-root"], pinning)
                     del ref["said"]
@@ -509,6 +518,13 @@ def measure(build, sizes=None, rounds=3, settle=1.0, window=5.0, watch_ms=800, h
             row["floor"]["saver_to_floor_rounds"] = [
                 run["frame_us"] / f["frame_us"] if f["frame_us"] > 0 else None for f, run in zip(floors, runs)]
             row["floor"]["saver_to_floor"] = median(row["floor"]["saver_to_floor_rounds"])
+            # The same rectangles, their pixels written afresh each frame.
+            rewritten = rewritten_samples[size]
+            row["floor"]["rewritten"] = {key: median(run[key] for run in rewritten)
+                                         for key in ("client_us", "x_us", "frame_us", "late_share")}
+            row["floor"]["saver_to_rewritten_rounds"] = [
+                run["frame_us"] / f["frame_us"] if f["frame_us"] > 0 else None for f, run in zip(rewritten, runs)]
+            row["floor"]["saver_to_rewritten"] = median(row["floor"]["saver_to_rewritten_rounds"])
         row["references"] = {}
         for name in hacks:
             ref = reference_samples[(name, size)]
@@ -623,7 +639,7 @@ def print_ratios(result, out=print):
     its rounds: on a shared machine a difference inside that range is not
     one the run has shown."""
     names = result["references"]
-    columns = (["saver+X / floor"] if result.get("floor") else []) + [f"/ {name}+X" for name in names] + (
+    columns = (["saver+X / floor", "/ rewritten floor"] if result.get("floor") else []) + [f"/ {name}+X" for name in names] + (
         ["/ other build"] if result.get("against") else [])
     if not columns:
         return
@@ -635,6 +651,7 @@ def print_ratios(result, out=print):
         cells = []
         if result.get("floor"):
             cells.append(spread(row["floor"]["saver_to_floor_rounds"]) if row["floor"] else "n/a")
+            cells.append(spread(row["floor"]["saver_to_rewritten_rounds"]) if row["floor"] else "n/a")
         for name in names:
             cells.append(spread(row["references"][name]["saver_to_reference_rounds"]))
         if result.get("against"):
@@ -689,3 +706,21 @@ def print_presentation_floor(result, out=print):
     out("  floor us: bench/put_floor's CPU + the X server's per frame while it sends those rectangles at "
         f"{result['refresh_hz']} Hz by XShmPutImage from pixels prepared once; X us: the X server's alone; "
         "/ warm: over the warm memcpy of the same round; late: frames put_floor sent more than a frame late")
+    out("")
+    out("where each one's time goes, us a frame (medians): the program's own, the X server's")
+    out(f"  {'size':>9} {'saver':>6} {'X':>6} {'floor':>6} {'X':>6} {'rewritten floor':>15} {'X':>6} "
+        f"{'saver at 1.3 x floor':>20}")
+    for row in result["sizes"]:
+        floor = row["floor"]
+        if not floor:
+            continue
+        rewritten = floor["rewritten"]
+        saver_us, x_us = per_frame_us(row["saver_cpu"]), per_frame_us(row["x_cpu"])
+        budget = 1.3 * floor["frame_us"] - x_us if floor["frame_us"] is not None else None
+        out(f"  {row['size']:>9} {fmt(saver_us, '.0f'):>6} {fmt(x_us, '.0f'):>6} "
+            f"{fmt(per_frame_us(floor['client_cpu']), '.0f'):>6} {fmt(floor['x_us'], '.0f'):>6} "
+            f"{fmt(rewritten['client_us'], '.0f'):>15} {fmt(rewritten['x_us'], '.0f'):>6} {fmt(budget, '.0f'):>20}")
+    out("  rewritten floor: put_floor --rewrite, the same rectangles with their pixels written into the shared "
+        "memory afresh each frame, as a program that makes them must (its own part is that write); saver at 1.3 x "
+        "floor: what the saver's own part may cost for saver + X to be 1.3 x the floor, with the X server's part "
+        "as measured beside it")
