@@ -1,7 +1,7 @@
 // Renders a given number of frames of one workload, for counting
 // instructions with callgrind: the difference between two frame counts,
 // divided by the difference of the counts, is one frame's cost.
-//   frame_count <baseline|ours|sdl|sdl-rle> <frames>
+//   frame_count <baseline|ours|composed|compose-floor|presented-WxH> <frames>
 #include <cstdio>
 #include <cstdlib>
 

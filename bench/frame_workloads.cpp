@@ -1,6 +1,5 @@
 #include "frame_workloads.h"
 
-#include <SDL.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -12,9 +11,9 @@
 #include "anim/sprite_table.h"
 #include "display/display_state.h"
 #include "ddraw/palette_convert.h"
-#include "host/frame_damage.h"
-#include "host/frame_scaling.h"
-#include "host/sharp_scaler.h"
+#include "host/picture/frame_damage.h"
+#include "host/picture/frame_scaling.h"
+#include "host/picture/sharp_scaler.h"
 #include "kernel/call_log.h"
 #include "platform_testing.h"
 #include "shell/shell.h"
@@ -220,50 +219,6 @@ class ComposeFloor final : public FrameWorkload {
   std::vector<std::uint8_t> copied_ = std::vector<std::uint8_t>(kSpriteCount * kCopyWidth * kCopyHeight);
 };
 
-class SdlFrame final : public FrameWorkload {
- public:
-  explicit SdlFrame(bool runLengthEncoded) {
-    sheet_ = SDL_LoadBMP(QUORVALIN_SHEET_PATH);
-    page_ = SDL_CreateRGBSurfaceWithFormat(0, kScreenWidth, kScreenHeight, 8, SDL_PIXELFORMAT_INDEX8);
-    pixels_ = SDL_CreateRGBSurfaceWithFormat(0, kScreenWidth, kScreenHeight, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (!sheet_ || !page_ || !pixels_ || !sheet_->format->palette) throw std::runtime_error(SDL_GetError());
-    SDL_SetPaletteColors(page_->format->palette, sheet_->format->palette->colors, 0, 256);
-    SDL_SetColorKey(sheet_, SDL_TRUE, 0);
-    SDL_SetSurfaceRLE(sheet_, runLengthEncoded ? 1 : 0);
-    FillSpriteTable();
-  }
-  ~SdlFrame() override {
-    SDL_FreeSurface(pixels_);
-    SDL_FreeSurface(page_);
-    SDL_FreeSurface(sheet_);
-  }
-  void RenderFrame() override {
-    SDL_FillRect(page_, nullptr, 0);
-    for (const Sprite& sprite : sprites) {
-      // The saver's clip: the cell less its last column and row, cut where
-      // the sprite leaves the page.
-      int left = sprite.width * (sprite.frame % sprite.framesPerRow);
-      int top = (sprite.frame / sprite.framesPerRow) * sprite.height;
-      int right = left + sprite.width - 1;
-      int bottom = top + sprite.height - 1;
-      if (sprite.x < 0) left -= sprite.x;
-      if (sprite.y < 0) top -= sprite.y;
-      if (sprite.x + sprite.width >= kScreenWidth) right += kScreenWidth - sprite.width - sprite.x;
-      if (sprite.y + sprite.height >= kScreenHeight) bottom += kScreenHeight - sprite.height - sprite.y;
-      if (right <= left || bottom <= top) continue;
-      SDL_Rect source = {left, top, right - left, bottom - top};
-      SDL_Rect destination = {sprite.x > 0 ? sprite.x : 0, sprite.y > 0 ? sprite.y : 0, 0, 0};
-      SDL_BlitSurface(sheet_, &source, page_, &destination);
-    }
-    SDL_BlitSurface(page_, nullptr, pixels_, nullptr);
-  }
-
- private:
-  SDL_Surface* sheet_ = nullptr;
-  SDL_Surface* page_ = nullptr;
-  SDL_Surface* pixels_ = nullptr;
-};
-
 }  // namespace
 
 std::unique_ptr<FrameWorkload> MakeWorkload(const std::string& name) {
@@ -275,13 +230,11 @@ std::unique_ptr<FrameWorkload> MakeWorkload(const std::string& name) {
   if (std::sscanf(name.c_str(), "presented-%dx%d", &width, &height) == 2 && width > 0 && height > 0 &&
       name == "presented-" + std::to_string(width) + "x" + std::to_string(height))
     return std::make_unique<PresentedFrame>(width, height);
-  if (name == "sdl") return std::make_unique<SdlFrame>(false);
-  if (name == "sdl-rle") return std::make_unique<SdlFrame>(true);
   return nullptr;
 }
 
 std::vector<std::string> WorkloadNames() {
-  return {"baseline", "ours", "composed", "compose-floor", "sdl", "sdl-rle"};
+  return {"baseline", "ours", "composed", "compose-floor"};
 }
 
 }  // namespace bench

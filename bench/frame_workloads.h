@@ -13,8 +13,6 @@
 //                as the X11 host does on a desktop of W x H but into memory
 //                (only what changed, enlarged); not among WorkloadNames,
 //                for counting (frame_count presented-1920x1080 100)
-//   sdl, sdl-rle SDL2's software blitter doing the same frame, its colour
-//                key without and with run-length encoding
 #pragma once
 
 #include <memory>

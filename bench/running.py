@@ -106,7 +106,7 @@ class Xvfb:
             raise MeasureError(f"Xvfb did not start at {size_name(size)}")
         self.pid = self.process.pid
         self.env = {k: v for k, v in os.environ.items()
-                    if k not in ("WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XAUTHORITY")}
+                    if k not in ("WAYLAND_DISPLAY", "WAYLAND_SOCKET", "QUORVALIN_HOST", "XAUTHORITY")}
         self.env["DISPLAY"] = ":" + number.strip()
 
     def close(self):
@@ -424,7 +424,7 @@ FLOOR_RECORD_S = 4.0  # the record's length after the first frame; put_floor ski
 
 
 def measure(build, sizes=None, rounds=3, settle=1.0, window=5.0, watch_ms=800, holds=(3.0, 9.0),
-            callgrind=True, references=None, program=None, floor=True, against=None, pinning=None, log=None):
+            callgrind=True, references=None, program=None, floor=True, against=None, wayland=True, pinning=None, log=None):
     log = log or (lambda *args, **kwargs: print(*args, file=sys.stderr, **kwargs))
     sizes = sizes or DEFAULT_SIZES
     program = program or os.path.join(build, "src", "quorvalin")
@@ -439,6 +439,12 @@ def measure(build, sizes=None, rounds=3, settle=1.0, window=5.0, watch_ms=800, h
     floor_samples = {size: [] for size in sizes}
     rewritten_samples = {size: [] for size in sizes}
     against_samples = {size: [] for size in sizes}
+    wayland_samples = {size: [] for size in sizes}
+    if wayland:
+        import wayland_running
+        if not wayland_running.available():
+            log("  the Wayland host: skipped, no sway, grim or setpriv (scripts/install-deps)", flush=True)
+            wayland = False
     with tempfile.TemporaryDirectory(prefix="quorvalin-floor-") as records:
         recorded = {}
         if floor:
@@ -455,7 +461,13 @@ def measure(build, sizes=None, rounds=3, settle=1.0, window=5.0, watch_ms=800, h
                 if against and r % 2:
                     against_samples[size].append(
                         against_session(build, size, settle, window, watch_ms, against, pinning))
+                # The Wayland host beside the X host in the same round, first
+                # in every other round.
+                if wayland and r % 2:
+                    wayland_samples[size].append(wayland_running.run_session(size, settle, window, program))
                 run = run_session(build, size, settle, window, watch_ms, [program, "/s"], pinning)
+                if wayland and not r % 2:
+                    wayland_samples[size].append(wayland_running.run_session(size, settle, window, program))
                 del run["said"]
                 samples[size].append(against_copy_floor(build, size, run))
                 if against and not r % 2:
@@ -503,6 +515,18 @@ def measure(build, sizes=None, rounds=3, settle=1.0, window=5.0, watch_ms=800, h
             # This program's saver + X over the other's, round by round.
             ratios = [run["frame_us"] / other if other > 0 else None for run, other in zip(runs, others)]
             row["against"] = {"frame_us": median(others), "ratio": median(ratios), "ratio_rounds": ratios}
+        row["wayland"] = None
+        if wayland:
+            others = wayland_samples[size]
+            row["wayland"] = {key: median(other[key] for other in others)
+                              for key in ("saver_cpu", "compositor_cpu", "peak_rss_kib", "first_frame_ms")}
+            row["wayland"]["sigterm_max_ms"] = max(other["sigterm_ms"] for other in others)
+            row["wayland"]["sum_cpu"] = median(other["saver_cpu"] + other["compositor_cpu"] for other in others)
+            row["wayland"]["peak_rss_max_kib"] = max(other["peak_rss_kib"] for other in others)
+            # Saver + sway over saver + Xvfb with the X host, round by round.
+            row["wayland"]["to_x"] = median(
+                (other["saver_cpu"] + other["compositor_cpu"]) / (run["saver_cpu"] + run["x_cpu"])
+                if run["saver_cpu"] + run["x_cpu"] > 0 else None for run, other in zip(runs, others))
         row["floor"] = None
         if size in recorded:
             floors = floor_samples[size]
@@ -547,7 +571,7 @@ def measure(build, sizes=None, rounds=3, settle=1.0, window=5.0, watch_ms=800, h
         "callgrind_holds_s": list(holds) if counts else None,
         "frames_counted_as": f"calls from {FRAME_CALLER} to the host's Present (callgrind call counts)",
         "refresh_hz": REFRESH_HZ, "references": list(hacks), "program": program, "floor": floor,
-        "against": against, "pinning": pinning,
+        "against": against, "wayland": wayland, "pinning": pinning,
         "sizes": rows,
     }
 
@@ -623,6 +647,8 @@ def print_floor_table(result, out=print):
         print_presentation_floor(result, out)
     if result.get("against"):
         print_against(result, out)
+    if result.get("wayland"):
+        print_wayland(result, out)
     print_ratios(result, out)
 
 
@@ -664,6 +690,26 @@ def print_ratios(result, out=print):
             f"{pinning['program']}, bench/first_frame {helper}")
     else:
         out("  not pinned (--cpus pins them)")
+
+
+def print_wayland(result, out=print):
+    out("")
+    out("the Wayland host on sway headless (pixman), against the X host on Xvfb (same rounds, medians)")
+    out(f"  {'size':>9} {'saver CPU':>9} {'sway CPU':>8} {'sum':>7} {'X host+Xvfb':>11} {'ratio':>6} "
+        f"{'peak RSS':>8} {'(max)':>8} {'X host RSS':>10} {'first frame ms':>14} {'SIGTERM ms (max)':>16}")
+    for row in result["sizes"]:
+        w = row["wayland"]
+        out(f"  {row['size']:>9} {fmt(w['saver_cpu'], '.1f') + ' %':>9} {fmt(w['compositor_cpu'], '.1f') + ' %':>8} "
+            f"{fmt(w['sum_cpu'], '.1f') + ' %':>7} {fmt(row['sum_cpu'], '.1f') + ' %':>11} "
+            f"{fmt(w['to_x'], '.2f') + ' x':>6} {fmt(w['peak_rss_kib'] / 1024, '.1f') + ' MiB':>8} "
+            f"{fmt(w['peak_rss_max_kib'] / 1024, '.1f') + ' MiB':>8} "
+            f"{fmt(row['peak_rss_kib'] / 1024, '.1f') + ' MiB':>10} {fmt(w['first_frame_ms'], '.0f'):>14} "
+            f"{fmt(w['sigterm_max_ms'], '.1f'):>16}")
+    out("  sway headless, one output of the size at 60 Hz, no Xwayland, the saver given WAYLAND_DISPLAY alone; "
+        "CPU as above (schedstat over the same settle and window); ratio: saver + sway over saver + Xvfb with the "
+        "X host, round by round; peak RSS: the saver's VmHWM before SIGTERM (median, largest); first frame: start "
+        "to the first screencopy (grim) of more than one colour, as fine as a grim run; SIGTERM: from the signal to "
+        "the saver's end, the longest of the rounds")
 
 
 def print_against(result, out=print):

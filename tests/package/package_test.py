@@ -34,13 +34,12 @@ SAVER = "usr/libexec/xscreensaver/quorvalin"
 CONFIG = "usr/share/xscreensaver/config/quorvalin.xml"
 MANUAL = "usr/share/man/man6/quorvalin.6.gz"
 ON_PATH = "usr/bin/quorvalin"
-# The Wayland host, which the program loads from beside itself.
-SDL_MODULE = "usr/libexec/quorvalin/quorvalin-sdl-host.so"
-# Every file the package may hold (directories aside): the program, its
-# Wayland host, its description, its manual page and its documents; no tests,
-# libraries of its own to link against, or headers.
+# Every file the package may hold (directories aside): the program (with both
+# its hosts, X and Wayland, in it), its description, its manual page and its
+# documents; no modules, tests, libraries of its own to link against, or
+# headers.
 PACKAGE_FILES = {
-    ON_PATH, SAVER, SDL_MODULE, CONFIG, MANUAL,
+    ON_PATH, SAVER, CONFIG, MANUAL,
     "usr/share/doc/quorvalin/copyright",
     "usr/share/doc/quorvalin/changelog.gz",
     "usr/share/doc/quorvalin/README.md",
@@ -177,11 +176,14 @@ def check_control(deb, version):
     if len(description) < 2 or not description[0].strip():
         raise Failure(f"Description lacks a summary and a long text: {description!r}")
     # dpkg-shlibdeps names the C library with a minimum version; a list typed
-    # by hand or left empty would not. SDL2 is there through the module.
+    # by hand or left empty would not. The Wayland host's libraries are
+    # there; SDL2 is not.
     depends = field("Depends")
-    for library in ("libc6 (>=", "libsdl2-2.0-0"):
+    for library in ("libc6 (>=", "libx11-6", "libwayland-client0", "libxkbcommon0"):
         if library not in depends:
             raise Failure(f"Depends: {depends!r} lacks {library}")
+    if "sdl" in depends.lower():
+        raise Failure(f"Depends: {depends!r} names SDL")
 
 
 def package_entries(deb):
@@ -210,9 +212,6 @@ def check_entries(entries):
     mode, _ = entries[SAVER]
     if mode != "-rwxr-xr-x":
         raise Failure(f"{SAVER} has mode {mode}, not -rwxr-xr-x")
-    mode, _ = entries[SDL_MODULE]
-    if mode != "-rw-r--r--":
-        raise Failure(f"{SDL_MODULE} has mode {mode}, not -rw-r--r--")
     mode, target = entries[ON_PATH]
     if not mode.startswith("l") or os.path.normpath(os.path.join("usr/bin", target)) != SAVER:
         raise Failure(f"{ON_PATH} is {mode} -> {target}, not a link to /{SAVER}")
@@ -229,13 +228,14 @@ def check_unpacked(deb, work, version):
     with open(os.path.join(tree, SAVER), "rb") as program:
         if program.read(4) != b"\x7fELF":
             raise Failure(f"{SAVER} in the package is no ELF program")
-    # SDL2 is loaded with the module, only on Wayland; the program itself
-    # needs Xlib alone.
-    program_needs, module_needs = needed(os.path.join(tree, SAVER)), needed(os.path.join(tree, SDL_MODULE))
-    if "libX11.so.6" not in program_needs or any(name.startswith("libSDL2") for name in program_needs):
-        raise Failure(f"{SAVER} needs {program_needs}: Xlib, and no SDL2")
-    if not any(name.startswith("libSDL2") for name in module_needs):
-        raise Failure(f"{SDL_MODULE} needs {module_needs}, no SDL2")
+    # Xlib for the X host, libwayland-client and xkbcommon for the Wayland
+    # host, and no SDL2.
+    program_needs = needed(os.path.join(tree, SAVER))
+    for library in ("libX11.so.6", "libwayland-client.so.0", "libxkbcommon.so.0"):
+        if library not in program_needs:
+            raise Failure(f"{SAVER} needs {program_needs}, without {library}")
+    if any(name.startswith("libSDL2") for name in program_needs):
+        raise Failure(f"{SAVER} needs {program_needs}: SDL2 among them")
     return tree
 
 
@@ -309,14 +309,13 @@ def check_installed(dpkg, entries, tree, version):
                     raise Failure(f"{installed} differs from the package's copy")
     if not os.access(dpkg.path(SAVER), os.X_OK):
         raise Failure(f"{dpkg.path(SAVER)} is not executable")
-    # The program as installed finds its Wayland host beside itself: SDL's
-    # dummy driver chooses that host, and the preview request ends at once.
-    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
-    env["SDL_VIDEODRIVER"] = "dummy"
+    # The program as installed starts with every library it needs: the
+    # preview request ends at once, with no display at all.
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET")}
     result = subprocess.run([dpkg.path(SAVER), "/p"], env=env, cwd="/", capture_output=True, text=True,
                             timeout=30)
     if result.returncode != 0 or result.stderr:
-        raise Failure(f"the installed program with the SDL2 host: exit {result.returncode}, stderr {result.stderr!r}")
+        raise Failure(f"the installed program: exit {result.returncode}, stderr {result.stderr!r}")
     if not dpkg.private:
         # What users then rely on: the name on the PATH, the manual page found.
         found = shutil.which(PACKAGE, path="/usr/bin")

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "../host/indexed_frame.h"
+#include "../host/picture/indexed_frame.h"
 
 namespace platform::ddraw {
 

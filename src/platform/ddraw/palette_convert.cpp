@@ -1,6 +1,6 @@
 #include "ddraw/palette_convert.h"
 
-#include "host/pixel_format.h"
+#include "host/picture/pixel_format.h"
 
 #include <array>
 #include <bit>

@@ -1,6 +1,6 @@
 // Turning a frame of 8-bit palette indices into 32-bit pixels for a display
 // that shows true colour, through lookup tables. No host uses it: the hosts
-// convert through host/pixel_format.h, which this builds its tables from;
+// convert through host/picture/pixel_format.h, which this builds its tables from;
 // the frame benchmark's stand-in host does. The DirectDraw layer itself
 // only hands out indices and a palette.
 #pragma once

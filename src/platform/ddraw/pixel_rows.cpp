@@ -1,6 +1,6 @@
 #include "ddraw/pixel_rows.h"
 
-#include "host/vector_width.h"
+#include "host/picture/vector_width.h"
 
 #include <cstring>
 

@@ -1,8 +1,8 @@
 #include "host/desktop_host.h"
 
-#include "host/draw_target.h"
-#include "host/host_module.h"
-#include "host/wayland_probe.h"
+#include "host/desktop/draw_target.h"
+#include "host/wayland/wayland_host.h"
+#include "host/wayland/wayland_probe.h"
 #include "host/x11/x11_host.h"
 
 #include <X11/Xlib.h>
@@ -26,37 +26,39 @@ std::string NothingToShowOn(const char* display, const char* wayland, const std:
   return Set(display) ? x + ", and " + waylandWhy : waylandWhy + " (and DISPLAY is unset)";
 }
 
+enum class Forced { Neither, X11, Wayland };
+
+Forced ForcedHost() {
+  const char* forced = std::getenv("QUORVALIN_HOST");
+  if (!Set(forced)) return Forced::Neither;
+  if (std::string_view(forced) == "x11") return Forced::X11;
+  if (std::string_view(forced) == "wayland") return Forced::Wayland;
+  return Forced::Neither;
+}
+
 }  // namespace
 
 std::unique_ptr<Host> CreateDesktopHost(int argc, const char* const* argv) {
   const desktop::DrawTarget target = desktop::DrawTargetOf(argc, argv, std::getenv("XSCREENSAVER_WINDOW"));
-  const char* driver = std::getenv("SDL_VIDEODRIVER");
-  // A module that cannot be loaded has said so; the X11 host then says
-  // whether there is an X display after all.
-  if (Set(driver) && !std::string_view(driver).starts_with("x11")) {
-    if (std::unique_ptr<Host> host = LoadSdlHost()) return host;
-    return x11::CreateX11Host(nullptr, target);
-  }
-  // The connection that shows an X server answers is the one the host uses.
-  // A server lost from here on ends the program as the host's own would.
+  const Forced forced = ForcedHost();
+  // An X server lost from here on ends the program as the host's own would.
   x11::EndOnConnectionLoss();
   const char* display = std::getenv("DISPLAY");
+  const char* waylandName = std::getenv("WAYLAND_DISPLAY");
+  std::string waylandWhy;
+  if (!target.given && forced != Forced::X11) {
+    desktop::WaylandFinding found = desktop::ProbeWayland();
+    if (found.kind == desktop::WaylandFinding::Kind::Usable)
+      return wayland::CreateWaylandHost(std::move(found.connection));
+    waylandWhy = desktop::WaylandUnusable(found);
+    if (forced == Forced::Wayland)
+      return x11::CreateX11Host(nullptr, target, nullptr, waylandWhy + " (QUORVALIN_HOST=wayland)");
+  }
+  // The connection that shows an X server answers is the one the host uses.
   Display* connection = Set(display) ? XOpenDisplay(display) : nullptr;
   if (connection != nullptr) return x11::CreateX11Host(nullptr, target, connection);
-  // SDL's Wayland start-up is tried only on a compositor that can show the
-  // saver: on one without a seat it crashes.
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  std::string waylandWhy;
-  if (Set(wayland)) {
-    const desktop::WaylandFinding found = desktop::ProbeWayland();
-    if (found.kind == desktop::WaylandFinding::Kind::Usable) {
-      // A module that cannot be loaded has said so.
-      if (std::unique_ptr<Host> host = LoadSdlHost()) return host;
-      return x11::CreateX11Host(nullptr, target);
-    }
-    waylandWhy = desktop::WaylandUnusable(found);
-  }
-  return x11::CreateX11Host(nullptr, target, nullptr, NothingToShowOn(display, wayland, waylandWhy));
+  if (target.given || forced == Forced::X11) return x11::CreateX11Host(nullptr, target);
+  return x11::CreateX11Host(nullptr, target, nullptr, NothingToShowOn(display, waylandName, waylandWhy));
 }
 
 }  // namespace platform

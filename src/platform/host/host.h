@@ -1,7 +1,7 @@
 // The seam between the platform layer's API logic (kernel, user, gdi, ddraw)
 // and whatever shows its windows and frames and delivers its input: Xlib for
-// the real program (x11/), SDL2 on Wayland (sdl/), an in-memory twin for
-// tests (memory/).
+// the real program on X (x11/), libwayland-client on Wayland (wayland/), an
+// in-memory twin for tests (memory/).
 // Only the host implementations touch the screen, the input devices or other
 // processes; everything above this header is plain logic.
 #pragma once

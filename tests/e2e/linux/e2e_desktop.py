@@ -159,7 +159,7 @@ class Desktop:
             raise Skip(f"Xvfb did not start{': ' + said[-1] if said else ''}")
         self.display = ":" + number
         self.env = {k: v for k, v in os.environ.items()
-                    if k not in ("WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XAUTHORITY")}
+                    if k not in ("WAYLAND_DISPLAY", "WAYLAND_SOCKET", "QUORVALIN_HOST", "XAUTHORITY")}
         self.env["DISPLAY"] = self.display
         # For a sanitizer build of the program; ignored otherwise.
         self.env["LSAN_OPTIONS"] = "suppressions=" + os.path.join(os.path.dirname(os.path.abspath(__file__)),
@@ -213,7 +213,7 @@ class Desktop:
 
     def top_level_windows(self):
         """(id, name, width, height, x, y) of the root window's children.
-        xwininfo decodes UTF-8 names (SDL's message box has one), which
+        xwininfo decodes UTF-8 names (a message box's may have one), which
         `xdotool search --name` does not."""
         out = self.tool("xwininfo", "-root", "-children")
         windows = []
@@ -416,6 +416,12 @@ class Desktop:
 
     def close(self):
         for process in self.started:
+            # One reaped before now has given its id back, and another
+            # process (another case's, leading a group of its own) may have
+            # it by now: only those not yet reaped are ended with their group.
+            if process.returncode is not None:
+                process.err.close()
+                continue
             try:
                 os.killpg(process.pid, signal.SIGKILL)
             except (ProcessLookupError, PermissionError):

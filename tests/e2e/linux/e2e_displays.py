@@ -201,7 +201,8 @@ def case_tcp_names(d, args):
     """The server reached through TCP under a name of this machine is the
     same display: a saver started as 127.0.0.1:N shows its picture (sent in
     plain requests: shared memory is for local connections), and a second
-    start as :N, localhost:N or this host's name:N ends with 0 at once."""
+    start as :N, localhost:N, tcp/localhost:N, inet6/[::1]:N, unix/:N or this
+    host's name:N ends with 0 at once."""
     number = d.display.lstrip(":")
     first = d.start(env=dict(d.env, DISPLAY=f"127.0.0.1:{number}"))
     window = d.wait_for_saver_window(first)
@@ -211,7 +212,13 @@ def case_tcp_names(d, args):
         return sum(1 for p in pixels if p != (0, 0, 0)) > 1000
 
     d.wait_for("the picture through TCP", lit, process=first)
-    names = [f":{number}", f"localhost:{number}", f"127.0.0.1:{number}.0"]
+    names = [f":{number}", f"localhost:{number}", f"127.0.0.1:{number}.0", f"tcp/localhost:{number}",
+             f"inet/127.0.0.1:{number}", f"unix/:{number}"]
+    try:
+        with socket.create_connection(("::1", 6000 + int(number)), timeout=EXIT_TIMEOUT):
+            names.append(f"inet6/[::1]:{number}")
+    except OSError:
+        print("the server does not answer on the IPv6 loopback: inet6/[::1] not tried")
     try:
         # This machine's own name, where the resolver knows it (Xlib needs it to connect).
         socket.getaddrinfo(socket.gethostname(), 6000 + int(number), type=socket.SOCK_STREAM)

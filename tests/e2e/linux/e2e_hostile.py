@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """End-to-end tests of the Linux program on a desktop that is hostile or
 unlucky: window ids that are no window, another client resizing the saver's
-windows a thousand times a second, an X server that stops answering, starts
-killed at random moments, a server without RANDR. Each case has its own Xvfb
+windows or putting a window over it as fast as the server lets it, an X
+server that stops answering, starts killed at random moments, a server
+without RANDR, one that drops every new connection. Each case has its own Xvfb
 (e2e_desktop.Desktop); what another process does is waited for with a
 deadline, and everything started is stopped by its own process id.
 
@@ -10,6 +11,10 @@ Two helpers built with the tests, named by CTest in the environment:
 
     QUORVALIN_E2E_GIVEN_WINDOW   given_window: a window of another program
     QUORVALIN_E2E_RESIZE_STORM   resize_storm: resizes a window over and over
+    QUORVALIN_E2E_MAP_STORM      map_storm: puts a window over the screen and
+                                 takes it away, over and over
+    QUORVALIN_E2E_PRESS_KEY      press_key: a key pressed, and when the server
+                                 took it
 
     e2e_hostile.py --program PATH --sheet res/quorvalin.bmp --case NAME
     e2e_hostile.py --list
@@ -22,12 +27,15 @@ import random
 import re
 import select
 import signal
+import socket
 import subprocess
 import sys
+import threading
 import time
 
-from e2e_desktop import EXIT_TIMEOUT, READY_TIMEOUT, SCREEN_H, SCREEN_W, SETTLE, Failure, Skip, run
-from e2e_hosts import expect_drawn_inside, helper, need, start_given_window
+from e2e_desktop import EXIT_TIMEOUT, READY_TIMEOUT, SCREEN_H, SCREEN_W, SETTLE, Failure, Skip, run, sheet_colours
+from e2e_hosts import (expect_drawn_inside, helper, need, picture_rect, reach_every_edge, start_given_window,
+                       wait_for_picture)
 from e2e_instances import has_socket
 
 # How fast the other client resizes, and how long the storm runs before the
@@ -38,6 +46,25 @@ STORM_LEAD = 1.5
 # What a screen locker waits for a saver to end before it kills it is a few
 # seconds; the saver answers well within that.
 ANSWER_TIMEOUT = 1.0
+# The storms without pause, as fast as the server takes them, and how long
+# one runs before the key (or before it stops): long enough for a saver that
+# answers each event of it to be many seconds behind.
+# A sanitizer build reads each event many times slower (every copy libxcb
+# makes of the events it reads is checked), and cannot keep up with a
+# storm without pause: there the build names a pace it follows
+# (QUORVALIN_E2E_STORM_PER_SECOND).
+UNPACED = os.environ.get("QUORVALIN_E2E_STORM_PER_SECOND", "0")
+UNPACED_LEAD = 1.0
+UNPACED_RESIZES = 3.0
+# A key ends the saver within this, storm or not; what it took is printed
+# (the aim, a tenth of a second, is a figure to measure on a given machine,
+# not a verdict: a loaded machine may take longer).
+KEY_DEADLINE = 2.0
+# The given window's size after its storm: neither of the two the storm
+# alternates between. The saver's window takes it within FOLLOW_DEADLINE
+# (the aim is a second at most; the time it took is printed).
+SETTLED_W, SETTLED_H = SCREEN_W * 7 // 8, SCREEN_H * 7 // 8
+FOLLOW_DEADLINE = 3.0
 # The program's shared pixel pool.
 POOL_BYTES = 4 << 20
 
@@ -221,6 +248,128 @@ def case_storm_own_window(d, args):
         storm.wait()
 
 
+def ended_within(process, timeout):
+    """The monotonic time at which the process ended, waited for on a
+    process descriptor (no polling interval to blur it), or None when it
+    still runs after the timeout. Does not reap it."""
+    pidfd = os.pidfd_open(process.pid)
+    try:
+        if select.select([pidfd], [], [], timeout)[0]:
+            return time.monotonic()
+        return None
+    finally:
+        os.close(pidfd)
+
+
+def start_unpaced_storm(d, kind, window):
+    """A storm without pause: "over" puts a small window over the screen and
+    takes it away again, "resize" resizes the window; running once it has
+    reached the server."""
+    if kind == "over":
+        argv, label = [helper("QUORVALIN_E2E_MAP_STORM"), UNPACED], "map_storm"
+    else:
+        argv, label = [helper("QUORVALIN_E2E_RESIZE_STORM"), hex(window), UNPACED], "resize_storm"
+    storm = d.start_other(argv, label, read_output=True)
+    if line_reader(storm)() != "storming":
+        raise Failure(f"{label} did not start; {d.describe(storm)}")
+    return storm
+
+
+def stop(process):
+    os.kill(process.pid, signal.SIGKILL)
+    process.wait()
+
+
+def key_ends_saver(d, saver, what):
+    """A key press ends the saver within KEY_DEADLINE, with 0 and silently;
+    prints the time from the press to the saver's end: from when the press
+    was sent, and from when the server had taken it (the server, busy with
+    the storm, takes its time for the key tool's requests too)."""
+    started = time.monotonic()
+    press = d.start_other([helper("QUORVALIN_E2E_PRESS_KEY"), "a"], "press_key", read_output=True)
+    line = line_reader(press)(KEY_DEADLINE)
+    if line is None:
+        raise Failure(f"{what}: press_key said nothing within {KEY_DEADLINE} s; {d.describe(press)}")
+    sent, taken = (int(n) / 1e9 for n in line.split())
+    ended = ended_within(saver, KEY_DEADLINE - (time.monotonic() - started))
+    if ended is None:
+        raise Failure(f"{what}: the saver still runs {KEY_DEADLINE} s after a key; {d.describe(saver)}")
+    d.finish(saver)
+    press.wait()
+    print(f"{what}: a key ended the saver {1000 * (ended - sent):.1f} ms after it was sent, "
+          f"{1000 * (ended - taken):.1f} ms after the server took it")
+
+
+# The storms a full-screen saver meets: another client's window put over it
+# and taken away, its own window resized.
+STORMS = (("over", "windows put over the saver"), ("resize", "the saver's window resized"))
+
+
+def full_screen_saver(d):
+    saver = d.start()
+    window = d.wait_for_saver_window(saver)
+    d.wait_for_focus(saver, window)
+    time.sleep(SETTLE)
+    return saver, window
+
+
+def case_key_during_storms(d, args):
+    """During a storm without pause (a window put over the full-screen saver
+    and taken away again, or its window resized, as fast as the server lets
+    another client), a key ends the saver at once."""
+    for kind, what in STORMS:
+        saver, window = full_screen_saver(d)
+        storm = start_unpaced_storm(d, kind, window)
+        time.sleep(UNPACED_LEAD)
+        d.expect_running(storm, what)
+        key_ends_saver(d, saver, f"during a storm of {what}")
+        stop(storm)
+
+
+def case_key_after_storms(d, args):
+    """Right after a storm without pause has ended, a key ends the saver at
+    once: nothing the storm left behind stands before it."""
+    for kind, what in STORMS:
+        saver, window = full_screen_saver(d)
+        storm = start_unpaced_storm(d, kind, window)
+        time.sleep(UNPACED_LEAD)
+        d.expect_running(storm, what)
+        stop(storm)
+        key_ends_saver(d, saver, f"after a storm of {what}")
+
+
+def case_given_window_follows_storm(d, args):
+    """After another client has resized the window given to the saver
+    without pause, and then once more to a size of its own, the saver's
+    window and picture take that last size; the time it took is printed."""
+    given, window = start_given_window(d, SCREEN_W, SCREEN_H, 0, 0)
+    saver = d.start("--window-id", hex(window))
+    d.wait_for("the saver's window inside the given one",
+               lambda: "DirectX Quorvalin" in d.tool("xwininfo", "-id", str(window), "-children"), process=saver)
+    expect_drawn_inside(d, window, saver.label)
+    time.sleep(SETTLE)
+    storm = start_unpaced_storm(d, "resize", window)
+    time.sleep(UNPACED_RESIZES)
+    d.expect_running(storm, "resizing the given window")
+    stop(storm)
+    resized = time.monotonic()
+    d.xdotool("windowsize", str(window), str(SETTLED_W), str(SETTLED_H))
+    pattern = re.compile(rf'"DirectX Quorvalin".*\)\s+{SETTLED_W}x{SETTLED_H}\+')
+    d.wait_for(f"the saver's window at {SETTLED_W}x{SETTLED_H}",
+               lambda: pattern.search(d.tool("xwininfo", "-id", str(window), "-children")),
+               timeout=FOLLOW_DEADLINE, process=saver)
+    followed = time.monotonic()
+    rect = picture_rect((0, 0, SETTLED_W, SETTLED_H))
+    colours = sheet_colours(args.sheet)
+    wait_for_picture(d, rect, colours, 0.0, process=saver)
+    print(f"the saver's window took the given window's last size {1000 * (followed - resized):.0f} ms after it "
+          f"was resized, the picture {1000 * (time.monotonic() - resized):.0f} ms after")
+    reach_every_edge(d, rect, colours, 0.0, (0, 0, SETTLED_W, SETTLED_H), saver, 8)
+    sent = time.monotonic()
+    os.kill(saver.pid, signal.SIGTERM)
+    expect_answer(d, saver, "SIGTERM after the storm", sent)
+
+
 # --- an X server that stops answering --------------------------------------------
 
 def case_frozen_server_drawing(d, args):
@@ -318,6 +467,74 @@ def case_no_randr(d, args):
 
 
 case_no_randr.xvfb_args = ["-screen", "0", f"{SCREEN_W}x{SCREEN_H}x24", "-extension", "RANDR"]
+
+# --- a server that drops every connection ----------------------------------------
+
+# Starts enough for a program that dies of SIGPIPE on a dropped connection
+# to be seen dying: it did in about one start in ten.
+DROPPED_STARTS = 500
+
+
+def dropping_listener():
+    """A stand-in X server that accepts each connection and closes it at
+    once: a listening socket at the abstract name of a display number no
+    server uses (the name xcb tries first). Its display and a stop
+    function."""
+    for number in random.sample(range(2000, 30000), 200):
+        if os.path.exists(f"/tmp/.X11-unix/X{number}"):
+            continue
+        listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        try:
+            listener.bind(f"\0/tmp/.X11-unix/X{number}")
+        except OSError:
+            listener.close()
+            continue
+        listener.listen(64)
+        stopping = threading.Event()
+
+        def drop():
+            while not stopping.is_set():
+                try:
+                    connection, _ = listener.accept()
+                except OSError:
+                    return
+                connection.close()
+
+        dropper = threading.Thread(target=drop, daemon=True)
+        dropper.start()
+
+        def stop():
+            stopping.set()
+            listener.shutdown(socket.SHUT_RDWR)
+            listener.close()
+            dropper.join(EXIT_TIMEOUT)
+
+        return f":{number}", stop
+    raise Skip("no free display number for the stand-in server")
+
+
+def case_dropped_connections(d, args):
+    """Starts into a server that accepts each connection and closes it at
+    once: every one ends with 0 and says it cannot open the display; none
+    dies by a signal (a write to the dropped connection is an error, not
+    SIGPIPE)."""
+    display, stop = dropping_listener()
+    env = {k: v for k, v in d.env.items() if k != "WAYLAND_DISPLAY"}
+    env["DISPLAY"] = display
+    expected = f"cannot open the X display {display}".encode()
+    try:
+        ended = {}
+        for start in range(DROPPED_STARTS):
+            result = subprocess.run([d.program], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.PIPE, timeout=EXIT_TIMEOUT * 4)
+            ended[result.returncode] = ended.get(result.returncode, 0) + 1
+            said = result.stderr.strip()
+            if result.returncode != 0 or expected not in said:
+                raise Failure(f"start {start + 1} of {DROPPED_STARTS} into {display}, a server that drops "
+                              f"connections: exit {result.returncode} (ends so far {ended}); stderr {said!r}")
+    finally:
+        stop()
+
 
 CASES = {name[len("case_"):]: fn for name, fn in globals().items() if name.startswith("case_")}
 

@@ -27,8 +27,8 @@ import sys
 import tempfile
 import time
 
-from e2e_desktop import (EXIT_TIMEOUT, FRAME_H, FRAME_W, READY_TIMEOUT, SAVER_TITLE, SETTLE, Failure, Skip,
-                         frame_destination, run, sheet_colours)
+from e2e_desktop import (BOX_CAPTION, EXIT_TIMEOUT, FRAME_H, FRAME_W, READY_TIMEOUT, SAVER_TITLE, SETTLE, Failure,
+                         Skip, frame_destination, run, sheet_colours)
 
 # How long a case looks for lit pixels to reach every edge of the picture:
 # the discs drift across it in a few seconds.
@@ -299,7 +299,7 @@ def expect_saver_ended(d, place, pid, why):
 
 
 def start_window_manager(d, name, place):
-    """Starts a window manager (openbox, i3, fluxbox, xfwm4) and waits until
+    """Starts a window manager (openbox, i3, fluxbox, xfwm4, twm) and waits until
     it manages windows. Openbox announces itself (_NET_SUPPORTING_WM_CHECK)
     some 30 ms before it handles windows, and a window asking to be shown in
     between was seen left unmapped for good; its client list comes after
@@ -321,6 +321,15 @@ def start_window_manager(d, name, place):
         need("dbus-run-session")
         argv = ["dbus-run-session", "--", "xfwm4", "--sm-client-disable", "--compositor=off"]
         managing = root_has("_NET_WORKAREA")
+    elif name == "twm":
+        # Windows placed where they ask or anywhere, not by hand; its icon
+        # manager, made once it manages the screen, shows that it does (it
+        # announces nothing else).
+        config = place.write("twmrc", "RandomPlacement\nUsePPosition \"on\"\nShowIconManager\n", 0o644)
+        argv = ["twm", "-f", config]
+
+        def managing():
+            return d.tool("xdotool", "search", "--name", "TWM Icon Manager", check=False).split()
     else:
         need("i3-msg")
         config = place.write("i3.config", "font fixed\nfocus_follows_mouse no\n", 0o644)
@@ -725,6 +734,63 @@ def window_manager_case(manager):
     return case
 
 
+def focused_window(d):
+    """The window with the keyboard focus; 0 where the focus follows the
+    pointer (twm's way) or is nowhere."""
+    out = d.tool("xdotool", "getwindowfocus", check=False).strip()
+    return int(out) if out.isdigit() and int(out) > 1 else 0
+
+
+def start_twm_without_active_window(d, place):
+    """twm, which has none of the extended hints: no window manager check
+    window, no _NET_ACTIVE_WINDOW among what it supports. The focus follows
+    the pointer, which is put over the bare root, away from any window, so
+    that twm gives no window the focus."""
+    start_window_manager(d, "twm", place)
+    supported = d.tool("xprop", "-root", "_NET_SUPPORTED", "_NET_SUPPORTING_WM_CHECK", check=False)
+    if "_NET_ACTIVE_WINDOW" in supported or "_NET_SUPPORTING_WM_CHECK(" in supported:
+        raise Failure(f"twm announces extended hints: {supported!r}")
+    d.xdotool("mousemove", "--sync", str(d.width - 2), str(d.height - 2))
+
+
+def case_twm(d, args):
+    """Under twm (no _NET_ACTIVE_WINDOW to ask for the focus with) the saver's
+    window still takes the keyboard focus, the discs show and a key ends it
+    with 0."""
+    colours = sheet_colours(args.sheet)
+    place = Workplace()
+    try:
+        start_twm_without_active_window(d, place)
+        saver = d.start()
+        window = d.wait_for_saver_window(saver)
+        rect = picture_rect((0, 0, d.width, d.height))
+        wait_for_picture(d, rect, colours, sharp_share(rect), process=saver)
+        d.wait_for("keyboard focus on the saver's window", lambda: focused_window(d) == window, process=saver)
+        d.xdotool("key", "a")
+        d.finish(saver)
+    finally:
+        place.close()
+
+
+def case_twm_information_box(d, args):
+    """Under twm the information box (the configuration request) takes the
+    keyboard focus itself once twm has framed and shown it, though no window
+    manager hint says how to ask: Return, typed to whatever has the focus,
+    answers it and the program ends with 0."""
+    place = Workplace()
+    try:
+        start_twm_without_active_window(d, place)
+        process = d.start("/c")
+        found = d.wait_for("the information box", lambda: d.tool(
+            "xdotool", "search", "--onlyvisible", "--name", BOX_CAPTION, check=False).split(), process=process)
+        box = int(found[0])
+        d.wait_for("keyboard focus on the information box", lambda: focused_window(d) == box, process=process)
+        d.xdotool("key", "Return")
+        d.finish(process)
+    finally:
+        place.close()
+
+
 CASES = {
     "xscreensaver": xscreensaver_case(None),
     "xscreensaver_openbox": xscreensaver_case("openbox"),
@@ -739,6 +805,8 @@ CASES = {
     "i3": window_manager_case("i3"),
     "larger_mirror": case_larger_mirror,
     "root_under_openbox": case_root_under_openbox,
+    "twm": case_twm,
+    "twm_information_box": case_twm_information_box,
 }
 CASES["xscreensaver"].desktop_size = (2 * FRAME_W, 2 * FRAME_H)
 CASES["xscreensaver_openbox"].desktop_size = (1366, 768)

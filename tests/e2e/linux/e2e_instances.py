@@ -18,6 +18,7 @@ import glob
 import os
 import pwd
 import random
+import re
 import shutil
 import signal
 import socket
@@ -294,19 +295,97 @@ def case_other_user(d, args):
             shutil.rmtree(shared, ignore_errors=True)
 
 
+def shares_memory_file(process):
+    """Whether the process maps its pixels from the memory file it passes to
+    the X server."""
+    try:
+        with open(f"/proc/{process.pid}/maps") as f:
+            return "memfd:quorvalin-pixels" in f.read()
+    except OSError:
+        return False
+
+
+def expect_close_on_exec(process, what):
+    """Every descriptor the running program opened (all but 0, 1 and 2) is
+    close-on-exec: a program started beside it inherits none."""
+    inherited = []
+    for fd in os.listdir(f"/proc/{process.pid}/fd"):
+        if int(fd) <= 2:
+            continue
+        try:
+            with open(f"/proc/{process.pid}/fdinfo/{fd}") as f:
+                flags = next(int(line.split()[1], 8) for line in f if line.startswith("flags:"))
+            target = os.readlink(f"/proc/{process.pid}/fd/{fd}")
+        except (OSError, StopIteration):
+            continue  # closed meanwhile
+        if not flags & os.O_CLOEXEC:
+            inherited.append(f"{fd} -> {target}")
+    if inherited:
+        raise Failure(f"{what}: descriptors without close-on-exec: {inherited}")
+
+
 def case_display_aliases(d, args):
-    """A second start on the same X server under another name for it
-    (unix:N, unix:N.0, :N.0) ends with 0 at once; the first keeps running."""
-    first = d.start()
-    window = d.wait_for_saver_window(first)
+    """A saver started as unix/:N (the local socket asked for by name)
+    shares its pixels with the server as one started as :N does. A second
+    start on the same X server under another name for it (:N, unix:N,
+    unix:N.0, :N.0, unix/:N.0, local/:N) ends with 0 at once; the first
+    keeps running. None of its descriptors is left to a program it might
+    start."""
     number = display_number(d)
-    for alias in (f"unix:{number}", f"unix:{number}.0", f":{number}.0"):
+    first = launch(d, env=dict(d.env, DISPLAY=f"unix/:{number}"))
+    window = d.wait_for_saver_window(first)
+    d.wait_for("its pixels shared through a memory file", lambda: shares_memory_file(first), process=first)
+    expect_close_on_exec(first, "the running saver")
+    for alias in (f":{number}", f"unix:{number}", f"unix:{number}.0", f":{number}.0", f"unix/:{number}.0",
+                  f"local/:{number}"):
         second = launch(d, env=dict(d.env, DISPLAY=alias))
         d.finish(second)
         if d.saver_windows() != [window]:
             raise Failure(f"after {second.label}: saver windows {d.saver_windows()}, expected only {window}")
         d.expect_running(first, second.label)
     end_survivor(d, first, window)
+
+
+def case_root_aliases(d, args):
+    """--root with no XSCREENSAVER_WINDOW and --window-id with the root
+    window's id are one place: whichever starts second ends with 0 at
+    once, the first still drawing there."""
+    root = int(re.search(r"Window id: (0x[0-9a-f]+)", d.tool("xwininfo", "-root")).group(1), 16)
+    env = {k: v for k, v in d.env.items() if k != "XSCREENSAVER_WINDOW"}
+    for first_args, second_args in ((["--root"], ["--window-id", hex(root)]),
+                                    (["--window-id", str(root)], ["--root"])):
+        first = launch(d, *first_args, env=env)
+        d.wait_for(f"{first.label}'s window in the root window", lambda: f'"{SAVER_TITLE}"' in d.tool(
+            "xwininfo", "-root", "-children", check=False), process=first)
+        second = launch(d, *second_args, env=env)
+        d.finish(second)
+        d.expect_running(first, f"{second.label} after {first.label}")
+        os.kill(first.pid, signal.SIGTERM)
+        d.finish(first)
+
+
+def case_server_saver_taken(d, args):
+    """Two savers that do not see each other (each its own lock folder) on
+    one display: the second cannot name its window for the server's screen
+    saver, which the first holds. That refusal is the extension's answer,
+    not a fault: neither says anything, and both end with 0."""
+    folders = [tempfile.mkdtemp(prefix="quorvalin-e2e-runtime-") for _ in range(2)]
+    try:
+        first = launch(d, env=dict(d.env, XDG_RUNTIME_DIR=folders[0]))
+        window = d.wait_for_saver_window(first)
+        second = launch(d, env=dict(d.env, XDG_RUNTIME_DIR=folders[1]))
+        d.wait_for("the second saver's window shown", lambda: [
+            w for w in d.saver_windows() if w != window and d.window_info(w)["map"] == "IsViewable"],
+            process=second)
+        # Whatever the server answered has been read once each has ended:
+        # Xlib reads all answers before it closes the connection.
+        for process in (second, first):
+            if process.poll() is None:
+                os.kill(process.pid, signal.SIGTERM)
+            d.finish(process)
+    finally:
+        for folder in folders:
+            shutil.rmtree(folder, ignore_errors=True)
 
 
 CLOSE_SIGNALS = (signal.SIGTERM, signal.SIGINT, signal.SIGHUP)
@@ -359,6 +438,68 @@ def case_startup_signals(d, args):
             time.sleep(delay)
             os.kill(process.pid, signal.SIGTERM)
             expect_clean_end(d, process, what)
+
+
+# How many starts each early signal meets: enough for a start that a signal
+# kills now and then (one start in seven did) to be caught doing so.
+EARLY_SIGNAL_STARTS = 300
+
+
+def case_early_signals(d, args):
+    """SIGTERM, SIGINT and SIGHUP 0 to 10 ms after the program's first code
+    runs (it catches them from there on; only the dynamic loader's work
+    comes before), and SIGHUP sent before it runs to a start whose starter
+    holds the close signals back: each start ends with 0, silently, its
+    lock file gone with it. SIGALRM from outside at those moments ends
+    nothing: the start goes on to hold its lock, and a SIGTERM then ends it
+    in order. EARLY_SIGNAL_STARTS starts of each."""
+    folder = tempfile.mkdtemp(prefix="quorvalin-e2e-runtime-")
+    d.env["XDG_RUNTIME_DIR"] = folder
+    locks = os.path.join(folder, "quorvalin")
+    rng = random.Random()
+    seed = rng.randrange(1 << 32)
+    rng.seed(seed)
+
+    def started_catching(process, signum, what):
+        deadline = time.monotonic() + READY_TIMEOUT
+        while not catches(process, signum):
+            if process.poll() is not None or time.monotonic() > deadline:
+                raise Failure(f"{what}: the program never caught {signal.Signals(signum).name} "
+                              f"({process.poll()})")
+
+    def expect_orderly_end(process, what):
+        d.finish(process)
+        if lock_files(locks):
+            raise Failure(f"{what}: ended and left {lock_files(locks)}")
+
+    try:
+        for signum in (*CLOSE_SIGNALS, signal.SIGALRM):
+            name = signal.Signals(signum).name
+            for start in range(EARLY_SIGNAL_STARTS):
+                delay = rng.uniform(0.0, 0.010)
+                what = f"{name} {delay * 1000:.1f} ms into start {start + 1} (seed {seed})"
+                process = d.start()
+                started_catching(process, signum, what)
+                time.sleep(delay)
+                os.kill(process.pid, signum)
+                if signum == signal.SIGALRM:
+                    d.wait_for(f"{what}: its lock file", lambda: lock_files(locks), process=process)
+                    os.kill(process.pid, signal.SIGTERM)
+                expect_orderly_end(process, what)
+        held = {*CLOSE_SIGNALS}
+        for start in range(EARLY_SIGNAL_STARTS):
+            what = f"SIGHUP held back by the starter, start {start + 1}"
+            signal.pthread_sigmask(signal.SIG_BLOCK, held)
+            try:
+                process = d.start()
+            finally:
+                signal.pthread_sigmask(signal.SIG_UNBLOCK, held)
+            os.kill(process.pid, signal.SIGHUP)
+            expect_orderly_end(process, what)
+        if d.saver_windows():
+            raise Failure(f"saver windows left: {d.saver_windows()}")
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
 
 
 # --- the lock folder ---------------------------------------------------------
@@ -422,12 +563,16 @@ class OtherUsers:
             env["XDG_RUNTIME_DIR"] = runtime
         return env
 
-    def start(self, uid, env, *args):
+    def start(self, uid, env, *args, gate=None):
         d = self.d
         err = open(os.path.join(d.log.name, f"program-{len(d.started)}.err"), "w+b")
-        process = subprocess.Popen(
-            ["setpriv", f"--reuid={uid}", f"--regid={uid}", "--clear-groups", self.program, *args], env=env,
-            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=err, start_new_session=True, cwd="/")
+        command = ["setpriv", f"--reuid={uid}", f"--regid={uid}", "--clear-groups", self.program, *args]
+        stdin = subprocess.DEVNULL
+        if gate is not None:
+            command = ["/bin/sh", "-c", 'read _; exec "$0" "$@" </dev/null', *command]
+            stdin = gate.read_end
+        process = subprocess.Popen(command, env=env, stdin=stdin, stdout=subprocess.DEVNULL, stderr=err,
+                                   start_new_session=True, cwd="/")
         process.err = err
         process.label = " ".join(["quorvalin", *args]) + f" (as user {uid}, HOME={env.get('HOME')})"
         d.started.append(process)
@@ -523,6 +668,74 @@ def case_lock_folder_fallbacks(d, args):
                 end_survivor(d, first, window)
             except Failure as failure:
                 raise Failure(f"{what}: {failure}")
+    finally:
+        users.close()
+
+
+NO_FOLDER_SAID = ("quorvalin: no usable lock folder (XDG_RUNTIME_DIR, /run/user, ~/.cache, /tmp): the X server "
+                  "keeps the one saver a display instead")
+
+
+def case_no_lock_folder(d, args):
+    """No lock folder can be had (HOME and XDG_RUNTIME_DIR unset, no
+    /run/user folder, every temporary name of the user's series another
+    user's): each start says so once, and the one saver a display still
+    holds: the running one keeps the display, later starts end with 0 at
+    once, also several at once."""
+    users = OtherUsers(d)
+    try:
+        uid = users.new_user()
+        if os.path.exists(f"/run/user/{uid}"):
+            raise Skip(f"/run/user/{uid} exists")
+        for i in range(16):
+            taken = os.path.join(tempfile.gettempdir(), f"quorvalin-{uid}" + (f"-{i}" if i else ""))
+            os.mkdir(taken, 0o755)  # root's
+        env = users.env(None)
+
+        def said_once(process, what):
+            said = d.stderr_of(process).splitlines()
+            if said != [NO_FOLDER_SAID]:
+                raise Failure(f"{what} said {said!r}, expected {NO_FOLDER_SAID!r} once")
+
+        def ended(process, what):
+            try:
+                code = process.wait(EXIT_TIMEOUT)
+            except subprocess.TimeoutExpired:
+                raise Failure(f"{what} still runs after {EXIT_TIMEOUT} s")
+            if code != 0:
+                raise Failure(f"{what} exited with {code}; stderr {d.stderr_of(process)!r}")
+            said_once(process, what)
+
+        first = users.start(uid, env)
+        window = d.wait_for_saver_window(first)
+        for round in range(3):
+            later = [users.start(uid, env) for _ in range(1 if round == 0 else 4)]
+            for process in later:
+                ended(process, f"a later start (round {round + 1})")
+            if d.saver_windows() != [window]:
+                raise Failure(f"after later starts: saver windows {d.saver_windows()}, expected only {window}")
+            d.expect_running(first, f"later starts (round {round + 1})")
+        said_once(first, "the running saver")
+        d.wait_for_focus(first, window)
+        d.xdotool("key", "a")
+        ended(first, "the saver ended by a key")
+        # Its place is free again, and of starts at once one takes it.
+        gate = Gate()
+        together = [users.start(uid, env, gate=gate) for _ in range(4)]
+        gate.open()
+        d.wait_for("all but one of the starts at once to end",
+                   lambda: sum(1 for p in together if p.poll() is not None) >= 3, timeout=EXIT_TIMEOUT)
+        running = [p for p in together if p.poll() is None]
+        if len(running) != 1:
+            raise Failure(f"of 4 starts at once {len(running)} run")
+        window = d.wait_for_saver_window(running[0])
+        time.sleep(SETTLE)
+        if d.saver_windows() != [window] or running[0].poll() is not None:
+            raise Failure(f"after 4 starts at once: saver windows {d.saver_windows()}, the one left "
+                          f"{'ended' if running[0].poll() is not None else 'runs'}")
+        os.kill(running[0].pid, signal.SIGTERM)
+        for process in together:
+            ended(process, "one of 4 starts at once")
     finally:
         users.close()
 

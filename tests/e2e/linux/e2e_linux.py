@@ -49,7 +49,7 @@ def case_configure(d, args):
             d.xdotool("windowfocus", "--sync", str(window))
             d.xdotool("key", "Return")
         elif answer == "click":
-            # The single OK button sits centred at the bottom of SDL's box.
+            # The single OK button sits centred at the bottom of the box.
             d.xdotool("mousemove", "--sync", str(x + width // 2), str(y + height - 26))
             d.xdotool("click", "1")
         else:
@@ -57,6 +57,46 @@ def case_configure(d, args):
         d.finish(process)
         # The server takes the windows of a client that ended in its own time.
         d.wait_for(f"the box of {process.label} to go", lambda: not d.boxes(), timeout=EXIT_TIMEOUT)
+
+
+def case_configure_drawn(d, args):
+    """The information box draws its own text, whatever fonts the X server
+    has: its caption on a strip across the top, the text's lines in dark ink
+    below it, the button at the bottom."""
+    process = d.start("/c")
+    window, _, width, height, x, y = d.wait_for("the information box", d.boxes, process=process)[0]
+
+    def drawn():
+        shot = d.screenshot()
+        ink = sum(1 for r, g, b in shot.region(x + 40, y + 30, width - 50, height - 80) if max(r, g, b) < 0x60)
+        strip = list(shot.region(x + width - 4, y + 4, 1, 1))[0]
+        return ink > 200 and strip[2] > strip[0] + 0x20
+    d.wait_for("the box's text on the screen", drawn, process=process)
+    d.xdotool("key", "--window", str(window), "Return")
+    d.finish(process)
+
+
+def case_configure_without_fonts(d, args):
+    """With no font to be found (fontconfig given a configuration without
+    any), the configuration request shows no box: one line on stderr, and
+    the program ends with 0 at once."""
+    with tempfile.TemporaryDirectory(prefix="quorvalin-e2e-fonts-") as folder:
+        config = os.path.join(folder, "fonts.conf")
+        with open(config, "w") as file:
+            file.write(f"<?xml version=\"1.0\"?>\n<fontconfig><cachedir>{folder}</cachedir></fontconfig>\n")
+        process = d.start("/c", env={**d.env, "FONTCONFIG_FILE": config})
+        try:
+            code = process.wait(EXIT_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"{process.label} still runs without a font")
+        said = d.stderr_of(process)
+        if code != 0:
+            raise Failure(f"{process.label} exited with {code}; stderr: {said!r}")
+        expected = 'quorvalin: no font to draw the message box "This screen saver has no options." with: it is not shown\n'
+        if said != expected:
+            raise Failure(f"{process.label} said {said!r}, not {expected!r}")
+        if d.boxes():
+            raise Failure(f"{process.label} left a box")
 
 
 def case_saver_window(d, args):
@@ -127,6 +167,38 @@ def case_closing_input(d, args):
             d.finish(process)
         except Failure as failure:
             raise Failure(f"{label}: {failure}")
+        d.wait_for("the saver window to go", lambda: not d.saver_windows())
+
+
+def case_media_and_altgr_keys(d, args):
+    """The media keys end the saver, and so does AltGr on a layout that has
+    it (the platform sends it as Ctrl and then Alt, neither a system key);
+    Alt alone, on that layout or on one whose right Alt is Alt too, is a
+    system key and leaves the saver running."""
+    rows = [
+        ("us", "mute", "XF86AudioMute", True),
+        ("us", "volume up", "XF86AudioRaiseVolume", True),
+        ("us", "play", "XF86AudioPlay", True),
+        ("us", "the right Alt of a layout without AltGr", "Alt_R", False),
+        ("de", "AltGr", "ISO_Level3_Shift", True),
+        ("de", "the left Alt", "Alt_L", False),
+    ]
+    for layout, label, key, ends in rows:
+        d.tool("setxkbmap", layout)
+        process = d.start()
+        window = d.wait_for_saver_window(process)
+        d.wait_for_focus(process, window)
+        d.xdotool("key", key)
+        if ends:
+            try:
+                d.finish(process)
+            except Failure as failure:
+                raise Failure(f"{label} ({key}, layout {layout}): {failure}")
+        else:
+            time.sleep(SETTLE)
+            d.expect_running(process, f"{label} ({key}, layout {layout})")
+            d.xdotool("key", "a")
+            d.finish(process)
         d.wait_for("the saver window to go", lambda: not d.saver_windows())
 
 
@@ -387,25 +459,22 @@ def needed_libraries(path):
 
 
 def case_libraries(d, args):
-    """On X the program needs Xlib and its extensions and no SDL2: SDL2 is
-    not named as needed, and neither it nor Wayland's libraries are mapped
-    while the saver runs. With SDL's
-    dummy driver it loads its SDL2 host from beside itself and the preview
-    request ends with 0, silently."""
+    """The program needs Xlib for its X host and libwayland-client for its
+    Wayland host, and no SDL2; on X, with no WAYLAND_DISPLAY, the running
+    saver holds one connection, to the X server, and none to a compositor.
+    With no display at all the preview request ends with 0, silently."""
     names = needed_libraries(d.program)
-    if "libX11.so.6" not in names or any(name.startswith("libSDL2") for name in names):
-        raise Failure(f"the program needs {names}: Xlib, and no SDL2")
+    if "libX11.so.6" not in names or "libwayland-client.so.0" not in names:
+        raise Failure(f"the program needs {names}: not Xlib and libwayland-client both")
+    if any(name.startswith("libSDL2") for name in names):
+        raise Failure(f"the program needs {names}: SDL2 among them")
     process = d.start()
     window = d.wait_for_saver_window(process)
-    with open(f"/proc/{process.pid}/maps") as f:
-        sdl = sorted({line.split()[-1] for line in f if "libSDL2" in line or "libwayland" in line})
-    if sdl:
-        raise Failure(f"the running saver has SDL2 or Wayland's libraries mapped: {sdl}")
+    d.expect_one_x_connection(process, "on X")
     d.wait_for_focus(process, window)
     d.xdotool("key", "a")
     d.finish(process)
     env = {k: v for k, v in d.env.items() if k != "DISPLAY"}
-    env["SDL_VIDEODRIVER"] = "dummy"
     d.finish(d.start("/p", env=env))
 
 

@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """End-to-end tests of the stand-alone Linux saver while the X screen changes
 under it, each case on its own Xvfb (e2e_desktop.Desktop): a new mode
-(xrandr --output --mode), a monitor added and taken away (xrandr
+(xrandr --output --mode), a CRTC's mode alone with the screen's size kept, a
+monitor added and taken away (xrandr
 --setmonitor, --delmonitor), and the server's own screen saver coming due
-(xset s).
+(xset s) or turned on at once (xset s activate).
 
     e2e_screen_changes.py --program PATH --sheet res/quorvalin.bmp --case NAME
     e2e_screen_changes.py --list
@@ -15,8 +16,8 @@ import sys
 import time
 
 from e2e_desktop import EXIT_TIMEOUT, Failure, Screenshot, run, sheet_colours
-from e2e_hosts import (DESKTOP_PATTERN, bars_of, need, picture_faults, picture_rect, sharp_share, wait_for_picture,
-                       window_rect)
+from e2e_hosts import (DESKTOP_PATTERN, bars_of, helper, need, picture_faults, picture_rect, sharp_share,
+                       wait_for_picture, window_rect)
 
 # A mode Xvfb's one output can be given beside the one it starts with.
 SMALLER_MODE = ("quorvalin-1280x720", ["74.50", "1280", "1344", "1472", "1664", "720", "723", "728", "748"])
@@ -61,6 +62,36 @@ def case_mode_change(d, args):
 
 
 case_mode_change.desktop_size = (1920, 1080)
+
+def case_crtc_change(d, args):
+    """The output's CRTC alone changes while the screen keeps its size: to
+    1280 x 720, off, and back to the whole screen (crtc_mode, since xrandr
+    would set the screen's size too). No ConfigureNotify of the root window
+    tells of it, only RandR. The saver's window follows the monitor each
+    time (with no monitor, the whole screen), the picture fitted; a key
+    still ends it with 0."""
+    need("xrandr")
+    crtc_mode = helper("QUORVALIN_E2E_CRTC_MODE")
+    colours = sheet_colours(args.sheet)
+    name, timings = SMALLER_MODE
+    d.tool("xrandr", "--newmode", name, *timings)
+    d.tool("xrandr", "--addmode", "screen", name)
+    saver = d.start()
+    window = d.wait_for_saver_window(saver)
+    d.wait_for_focus(saver, window)
+    whole = (0, 0, d.width, d.height)
+    wait_for_fitted_picture(d, saver, window, whole, colours, "before the change")
+    for mode, monitor in ((name, (0, 0, 1280, 720)), ("off", whole), (name, (0, 0, 1280, 720)),
+                          ("1920x1080", whole)):
+        d.tool(crtc_mode, mode)
+        if d.screen_size() != (d.width, d.height):
+            raise Failure(f"the screen's size changed to {d.screen_size()} with the CRTC's mode {mode}")
+        wait_for_fitted_picture(d, saver, window, monitor, colours, f"after the CRTC's mode {mode}")
+    d.xdotool("key", "a")
+    d.finish(saver)
+
+
+case_crtc_change.desktop_size = (1920, 1080)
 
 PRIMARY = (0, 0, 1024, 768)
 SECOND = (1024, 0, 800, 600)
@@ -165,6 +196,49 @@ def case_server_blanking(d, args):
     if idle < 1000 * WATCH:
         raise Failure(f"the server counts {idle} ms without input after {WATCH} s of none: its idle time was reset")
     d.wait_for_focus(saver, window)
+    d.xdotool("key", "a")
+    d.finish(saver)
+
+
+def case_server_saver_activated(d, args):
+    """The server's own saver turned on at once (`xset s activate`) while the
+    saver shows: it stays on, showing the saver's stand-in window (which
+    draws nothing), and the discs show on every screenshot meanwhile. Then
+    the server's saver is turned on where it must show its own pattern over
+    every window (another client holds the server, so the stand-in cannot
+    show): the saver turns it off and its discs show again. A key still
+    ends it with 0."""
+    need("xset", "xwd")
+    server_saver = helper("QUORVALIN_E2E_SERVER_SAVER")
+    colours = sheet_colours(args.sheet)
+    d.tool("xset", "s", "noblank")  # the server's own saver draws its pattern
+    saver = d.start()
+    window = d.wait_for_saver_window(saver)
+    d.wait_for_focus(saver, window)
+    rect = picture_rect((0, 0, d.width, d.height))
+
+    def discs_faults():
+        return picture_faults(screenshot_without_grab(d), rect, colours, sharp_share(rect))
+    d.wait_for("the discs", lambda: not discs_faults(), process=saver)
+    d.tool("xset", "s", "activate")
+    start = time.monotonic()
+    shots = 0
+    while time.monotonic() - start < WATCH / 2:
+        state = d.tool(server_saver, "state").strip()
+        fault = discs_faults()
+        shots += 1
+        if state != "on" or fault:
+            raise Failure(f"check {shots}, {time.monotonic() - start:.1f} s after `xset s activate`: the server's "
+                          f"saver is {state}; {fault or 'the discs show'}; {d.describe(saver)}")
+        d.expect_running(saver, "the server's saver turned on")
+    d.tool("xset", "s", "reset")
+    d.wait_for("end of the server's saver after `xset s reset`", lambda: d.tool(server_saver, "state").strip() == "off", process=saver)
+    said = d.tool(server_saver, "own").strip()
+    d.wait_for("end of the server's own saver by the saver",
+               lambda: d.tool(server_saver, "state").strip() == "off", process=saver)
+    d.wait_for("discs after the server's own saver", lambda: not discs_faults(), process=saver)
+    if said != "on":
+        raise Failure(f"the server's own saver was {said} once turned on, not on: the case shows nothing")
     d.xdotool("key", "a")
     d.finish(saver)
 

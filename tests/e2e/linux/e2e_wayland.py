@@ -4,10 +4,11 @@
 Each case starts its own Xvfb and on it weston with its X11 backend: weston's
 output is a window on the Xvfb (read back by screenshots of the root), and
 keys sent to that window (XTest, through xdotool) reach weston's input seat.
-The program runs with no X display, only WAYLAND_DISPLAY, so it takes SDL's
-Wayland driver (but in one case, which gives it both, as an XWayland session
-does, and where it must keep to X). Either the saver shows its discs there and a key ends it, or
-it says why on standard error and ends with 0 at once; it never runs unseen.
+The program runs with WAYLAND_DISPLAY, mostly without an X display, and takes
+its own Wayland host; given both, as an Xwayland session gives its programs,
+it keeps to the compositor all the same, unless QUORVALIN_HOST=x11 says
+otherwise. Either the saver shows its discs there and a key ends it, or it
+says why on standard error and ends with 0 at once; it never runs unseen.
 
     e2e_wayland.py --program PATH --sheet res/quorvalin.bmp --case NAME
     e2e_wayland.py --list
@@ -68,6 +69,15 @@ class Weston:
             self.outputs.append((info["x"], info["y"], info["width"], info["height"]))
         self.window = sorted(windows)[0][1]
         self.output = self.outputs[0]
+        # Its shell's desktop drawn: until then the shell may still take the
+        # keyboard from a client's window as it starts.
+        d.wait_for("weston's desktop on its output", lambda: not d.screenshot().region_is_black(*self.output),
+                   process=self.process)
+        # Its seat's keyboard is the X window's: focused once, before any
+        # client, since weston's X back end takes the keyboard from its
+        # clients on every change of the X focus and gives it back only to
+        # what it remembers.
+        d.xdotool("windowfocus", "--sync", str(self.window))
 
     def _output_windows(self, outputs):
         """(name, id) of weston's output windows, once all are viewable."""
@@ -80,17 +90,24 @@ class Weston:
         """The program's environment: no X display, only the compositor."""
         env = {k: v for k, v in self.d.env.items() if k != "DISPLAY"}
         env.update(XDG_RUNTIME_DIR=self.runtime, WAYLAND_DISPLAY=SOCKET)
-        # For a sanitizer build: SDL's Wayland start-up and its GL driver keep
-        # memory for the process's life in a driver unloaded before the leak
-        # report (lsan_suppressions.txt); the other checks stay on.
-        env["LSAN_OPTIONS"] = env.get("LSAN_OPTIONS", "") + ":detect_leaks=0"
         env.update(changes)
         return env
 
     def key(self, name):
-        """A key pressed on weston's seat."""
-        self.d.xdotool("windowfocus", "--sync", str(self.window))
+        """A key pressed on weston's seat (its X window has the X focus)."""
         self.d.xdotool("key", name)
+
+    def end(self):
+        """weston stopped by its own process group (its output window gone
+        with it), so that another can start on the same Xvfb."""
+        try:
+            os.killpg(self.process.pid, signal.SIGTERM)
+            self.process.wait(EXIT_TIMEOUT)
+        except ProcessLookupError:
+            pass
+        except subprocess.TimeoutExpired:
+            os.killpg(self.process.pid, signal.SIGKILL)
+            self.process.wait(EXIT_TIMEOUT)
 
     def close(self):
         shutil.rmtree(self.runtime, ignore_errors=True)
@@ -179,26 +196,6 @@ def case_saver_shows(d, weston, args):
 
 
 @with_weston
-def case_no_pixels(d, weston, args):
-    """Where the window can get no pixels on the compositor, the saver says so
-    on one line and ends with 0 at once, instead of running unseen."""
-    no_vendors = tempfile.mkdtemp(prefix="quorvalin-e2e-egl-")
-    try:
-        rows = [
-            ("no EGL for a renderer", {"__EGL_VENDOR_LIBRARY_DIRS": no_vendors}),
-            ("the window's renderer refused", {"SDL_FRAMEBUFFER_ACCELERATION": "0"}),
-        ]
-        for label, changes in rows:
-            process = d.start(env=weston.client_env(**changes))
-            try:
-                refused(d, process)
-            except Failure as failure:
-                raise Failure(f"{label}: {failure}")
-    finally:
-        os.rmdir(no_vendors)
-
-
-@with_weston
 def case_second_start(d, weston, args):
     """While a saver shows on weston, a second start on the same compositor,
     named by its socket's name or its full path, ends at once with 0 and
@@ -245,6 +242,40 @@ def case_other_runtime(d, weston, args):
     d.finish(first)
 
 
+def case_media_and_altgr_keys(d, args):
+    """On weston as on X, with the layout weston takes from its X server: the
+    media keys end the saver, and so does AltGr on a layout that has it (the
+    platform sends it as Ctrl and then Alt, neither a system key); Alt
+    alone, on that layout or on one whose right Alt is Alt too, is a system
+    key and leaves the saver running."""
+    rows = [
+        ("us", "mute", "XF86AudioMute", True),
+        ("us", "play", "XF86AudioPlay", True),
+        ("us", "the right Alt of a layout without AltGr", "Alt_R", False),
+        ("de", "AltGr", "ISO_Level3_Shift", True),
+        ("de", "the left Alt", "Alt_L", False),
+    ]
+    for layout, label, key, ends in rows:
+        where = f"{label} ({key}, layout {layout})"
+        # weston reads its keymap from the server once, as it starts.
+        d.tool("setxkbmap", layout)
+        weston = Weston(d)
+        try:
+            process = showing_saver(d, weston, args)
+            weston.key(key)
+            if not ends:
+                time.sleep(SETTLE)
+                d.expect_running(process, where)
+                weston.key("a")
+            try:
+                d.finish(process)
+            except Failure as failure:
+                raise Failure(f"{where}: {failure}")
+        finally:
+            weston.end()
+            weston.close()
+
+
 def case_two_outputs(d, args):
     """On a compositor with two outputs the discs show on the first and the
     second is covered black (its desktop and panel hidden); a key ends the
@@ -272,8 +303,8 @@ case_two_outputs.desktop_size = (2 * OUTPUT_W + 100, OUTPUT_H + 100)
 
 def case_no_seat(d, args):
     """A compositor without a seat (weston's headless back end: no keyboard,
-    no pointer) cannot end a saver: the program says so on one line and ends
-    with 0 at once, where SDL's start-up on it would crash."""
+    no pointer) has an output all the same: the saver says on one line that
+    nothing can end it yet and runs on; SIGTERM ends it with 0."""
     if shutil.which("weston") is None:
         raise Skip("weston is not installed (scripts/install-deps)")
     runtime = private_folder("quorvalin-e2e-xdg-")
@@ -287,11 +318,23 @@ def case_no_seat(d, args):
         d.started.append(weston)
         d.wait_for("weston's socket", lambda: os.path.exists(socket_path), process=weston)
         env = {k: v for k, v in d.env.items() if k != "DISPLAY"}
-        env.update(XDG_RUNTIME_DIR=runtime, WAYLAND_DISPLAY=SOCKET, LSAN_OPTIONS=env.get("LSAN_OPTIONS", ""))
-        reason = refused(d, d.start(env=env))
-        expected = f"quorvalin: the Wayland compositor at {socket_path} has no seat"
-        if not reason.startswith(expected):
-            raise Failure(f"said {reason!r}, expected it to begin {expected!r}")
+        env.update(XDG_RUNTIME_DIR=runtime, WAYLAND_DISPLAY=SOCKET)
+        process = d.start(env=env)
+        expected = "quorvalin: the Wayland compositor has no seat"
+        d.wait_for("the saver's line about the seat", lambda: d.stderr_of(process).startswith(expected),
+                   process=process)
+        time.sleep(SETTLE)
+        d.expect_running(process, "saying there is no seat")
+        os.kill(process.pid, signal.SIGTERM)
+        try:
+            code = process.wait(EXIT_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"the saver still runs {EXIT_TIMEOUT} s after SIGTERM")
+        if code != 0:
+            raise Failure(f"the saver exited with {code} after SIGTERM")
+        said = d.stderr_of(process).splitlines()
+        if len(said) != 1:
+            raise Failure(f"expected one line on standard error, got {said!r}")
     finally:
         shutil.rmtree(runtime, ignore_errors=True)
 
@@ -299,19 +342,52 @@ def case_no_seat(d, args):
 @with_weston
 def case_xwayland_desktop(d, weston, args):
     """On a desktop that offers both an answering X display and a Wayland
-    compositor (as an XWayland session does), the saver shows on the X
-    display through its own X host, and holds one connection, to the X
-    server, and none to the compositor."""
-    env = dict(d.env, XDG_RUNTIME_DIR=weston.runtime, WAYLAND_DISPLAY=SOCKET)
+    compositor (as an Xwayland session does), the saver shows on the
+    compositor through its own Wayland host, holds no connection to the X
+    server and has no X window; a key on the compositor's seat ends it."""
+    colours = sheet_colours(args.sheet)
+    process = d.start(env=weston.client_env(DISPLAY=d.env["DISPLAY"]))
+    d.wait_for("the discs on weston's output", lambda: discs_shown(d, weston, colours), process=process)
+    if d.saver_windows():
+        raise Failure("the saver made a window on the X display beside the compositor")
+    if d.xvfb.pid in d.connections_of(process):
+        raise Failure("the saver holds a connection to the X server beside the compositor")
+    weston.key("a")
+    d.finish(process)
+
+
+@with_weston
+def case_forced_x11(d, weston, args):
+    """QUORVALIN_HOST=x11 keeps the saver to the X display beside a Wayland
+    compositor: it shows there through its X host, with one connection, to
+    the X server, and none to the compositor."""
+    env = dict(d.env, XDG_RUNTIME_DIR=weston.runtime, WAYLAND_DISPLAY=SOCKET, QUORVALIN_HOST="x11")
     process = d.start(env=env)
-    window = d.wait_for_saver_window(process)
+    d.wait_for_saver_window(process)
     d.expect_one_x_connection(process, f"beside the compositor (weston is {weston.process.pid})")
-    # SDL's windows call themselves normal ones; the X host's say nothing
-    # of a type.
-    types = d.tool("xprop", "-id", str(window), "_NET_WM_WINDOW_TYPE")
-    if "_NET_WM_WINDOW_TYPE_NORMAL" in types:
-        raise Failure(f"the saver's window is SDL's, not the X host's: {types.strip()}")
     os.kill(process.pid, signal.SIGTERM)
+    d.finish(process)
+
+
+@with_weston
+def case_information_box(d, weston, args):
+    """The configuration request shows the information box on the
+    compositor, drawn by the program in a window of its own (no dialog
+    program is started): weston's output changes where the box is, the
+    program waits for it, and Return on the seat answers it: exit 0, nothing
+    said."""
+    before = list(d.screenshot().region(*weston.output))
+    process = d.start("/c", env=weston.client_env())
+
+    def box_shown():
+        now = list(d.screenshot().region(*weston.output))
+        return sum(1 for a, b in zip(before, now) if a != b) > 2000
+    d.wait_for("the box on weston's output", box_shown, process=process)
+    children = subprocess.run(["ps", "--ppid", str(process.pid), "-o", "comm="], capture_output=True, text=True)
+    if children.stdout.strip():
+        raise Failure(f"the program started {children.stdout.split()} to show its box")
+    d.expect_running(process, "showing the box")
+    weston.key("Return")
     d.finish(process)
 
 

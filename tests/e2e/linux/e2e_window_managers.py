@@ -20,8 +20,10 @@ A case whose programs are not installed skips (exit 77) and says which.
 import os
 import re
 import sys
+import time
 
-from e2e_desktop import FRAME_H, FRAME_W, Failure, run, sheet_colours
+from e2e_desktop import FRAME_H, FRAME_W, SETTLE, Failure, run, sheet_colours
+from e2e_displays import at_depth, window_pixels
 from e2e_hosts import Workplace, need, picture_rect, sharp_share, start_window_manager, wait_for_picture
 
 APP_NAME = "quorvalin-e2e-app"
@@ -164,10 +166,74 @@ def full_screen_application_case(manager, panel=None):
     return case
 
 
+# Starts at 8 bits: the window manager's own colormap work races the
+# saver's, so many of them.
+EIGHT_BIT_STARTS = 18
+
+
+def colormap_faults(d, window, palette):
+    """What keeps the screen from showing the saver's picture in its own
+    colours at 8 bits (pseudo colour): its colormap not the one installed,
+    or its pixels, through that colormap, not the sheet's; empty when it
+    shows them."""
+    info = d.tool("xwininfo", "-id", str(window), "-all")
+    m = re.search(r"Colormap: (0x[0-9a-f]+) \((installed|not installed)\)", info)
+    if m is None:
+        return "xwininfo names no colormap"
+    if m.group(2) != "installed":
+        return f"its colormap {m.group(1)} is not installed: the screen shows the picture in other colours"
+    pixels = window_pixels(d, window)
+    foreign = set(pixels) - palette
+    if foreign:
+        return f"{len(foreign)} colours not in the sheet, e.g. {sorted(foreign)[:4]}"
+    lit = sum(1 for p in pixels if p != (0, 0, 0))
+    if not 0.02 * len(pixels) < lit < 0.9 * len(pixels):
+        return f"{lit} of {len(pixels)} pixels lit: no discs yet"
+    return ""
+
+
+def case_openbox_8_bits(d, args):
+    """On an 8-bit pseudo-colour screen under openbox, over a focused
+    application's window: once the saver holds the screen (the focus
+    taken), the screen shows its colormap, and so the picture in the sheet's
+    colours, in every one of many starts; the window manager installing the
+    application's when the focus moves does not leave it so."""
+    palette = {at_depth(c, (8, 8, 8)) for c in sheet_colours(args.sheet)}
+    place = Workplace()
+    try:
+        start_window_manager(d, "openbox", place)
+        app = d.start_other_application()
+        d.xdotool("windowactivate", "--sync", str(app))
+        for index in range(EIGHT_BIT_STARTS):
+            where = f"start {index + 1} of {EIGHT_BIT_STARTS}"
+            saver = d.start()
+            window = d.wait_for_saver_window(saver)
+            d.wait_for_focus(saver, window)
+            # What the window manager does on the focus change comes after it.
+            time.sleep(SETTLE)
+            faults = [""]
+
+            def shows():
+                faults[0] = colormap_faults(d, window, palette)
+                return not faults[0]
+            try:
+                d.wait_for("the picture in the sheet's colours", shows, process=saver)
+            except Failure as failure:
+                raise Failure(f"{where}: {failure}; last seen: {faults[0]}")
+            end_saver(d, saver, window, "a key")
+            d.wait_for(f"the application focused again after {where}", lambda: focus_window(d) == app)
+    finally:
+        place.close()
+
+
+case_openbox_8_bits.xvfb_args = ["-screen", "0", f"{2 * FRAME_W}x{2 * FRAME_H}x8"]
+case_openbox_8_bits.desktop_size = SCREEN
+
 CASES = {
     "fluxbox": full_screen_application_case("fluxbox"),
     "i3": full_screen_application_case("i3"),
     "openbox": full_screen_application_case("openbox"),
+    "openbox_8_bits": case_openbox_8_bits,
     "xfwm4_tint2": full_screen_application_case("xfwm4", "tint2"),
     "xfwm4_xfce4_panel": full_screen_application_case("xfwm4", "xfce4-panel"),
 }

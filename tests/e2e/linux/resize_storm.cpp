@@ -4,10 +4,10 @@
 //   resize_storm WINDOW PER_SECOND
 //
 // Alternates WINDOW (hex 0x... or decimal) between its size at the start and
-// three quarters of it, PER_SECOND times a second, each request sent at
-// once. Prints "storming" on a line of its own once the first resizes have
-// reached the server, and goes on until it is killed or the window is gone
-// (then it exits with 0).
+// three quarters of it, PER_SECOND times a second (0: as fast as the server
+// takes them), each request sent at once. Prints "storming" on a line of
+// its own once the first resizes have reached the server, and goes on until
+// it is killed or the window is gone (then it exits with 0).
 #include <X11/Xlib.h>
 
 #include <time.h>
@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
   const Window window = std::strtoul(argv[1], nullptr, 0);
   const long perSecond = std::strtol(argv[2], nullptr, 10);
   Display* display = XOpenDisplay(nullptr);
-  if (display == nullptr || window == 0 || perSecond <= 0) {
+  if (display == nullptr || window == 0 || perSecond < 0) {
     std::fprintf(stderr, "resize_storm: no display, window or rate\n");
     return 1;
   }
@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
   const unsigned sizes[2][2] = {{static_cast<unsigned>(attributes.width), static_cast<unsigned>(attributes.height)},
                                 {static_cast<unsigned>(attributes.width * 3 / 4),
                                  static_cast<unsigned>(attributes.height * 3 / 4)}};
-  const long long period = 1000000000LL / perSecond;
+  const long long period = perSecond > 0 ? 1000000000LL / perSecond : 0;
   long long next = NowNs();
   for (long count = 1;; ++count) {
     const unsigned* size = sizes[count % 2];
@@ -58,6 +58,7 @@ int main(int argc, char** argv) {
       std::printf("storming\n");
       std::fflush(stdout);
     }
+    if (period == 0) continue;
     next += period;
     const long long wait = next - NowNs();
     if (wait > 0) {

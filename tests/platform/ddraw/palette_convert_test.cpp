@@ -56,9 +56,12 @@ TEST(PaletteConverter, FollowsEveryChangeOfColoursButNotOfFlags) {
   auto palette = RandomPalette(random);
   const Picture picture{64, 8, 64, 256};
   ExpectSameAsReference(converter, {}, picture, palette, random);
-  for (int step = 0; step < 3; ++step) {
-    SCOPED_TRACE("change " + std::to_string(step));
-    palette[random() % 256].peGreen ^= 1;  // one entry, one bit
+  // One entry, one bit, of each channel alone in turn: a cache that looks
+  // at some channels only keeps the old pixels for the others.
+  BYTE PALETTEENTRY::*const channels[] = {&PALETTEENTRY::peRed, &PALETTEENTRY::peGreen, &PALETTEENTRY::peBlue};
+  for (int step = 0; step < 6; ++step) {
+    SCOPED_TRACE("change " + std::to_string(step) + " of channel " + "rgb"[step % 3]);
+    palette[random() % 256].*channels[step % 3] ^= 1;
     ExpectSameAsReference(converter, {}, picture, palette, random);
   }
   palette[3].peFlags ^= 0xFF;

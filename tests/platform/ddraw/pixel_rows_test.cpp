@@ -2,7 +2,7 @@
 // pictures of every small width and offset, and the fill and plain copy.
 #include "ddraw/pixel_rows.h"
 
-#include "host/vector_width.h"
+#include "host/picture/vector_width.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Every file kind LoadImageA takes, decoded by ImageMagick as well: files of
 // our own making (every code of the RLE forms, masks of every width) and
 // files ImageMagick writes itself (its palette BMP3 is RLE8, its BMP2 has a
-// core header, its 16-bit BMP has bit fields). Each pixel's colour must be
-// ImageMagick's, to the precision its channel has. Skipped where ImageMagick
-// is not installed.
+// core header, its 16-bit BMP has bit fields). Each pixel the file gives a
+// colour must have ImageMagick's, to the precision its channel has. Skipped
+// where ImageMagick is not installed.
 #include "gdi_test_support.h"
 
 #include <sys/wait.h>
@@ -92,8 +92,9 @@ class IndependentDecoder : public gdi_test::GdiTest {
   }
 
   // Loads the file as the saver does and compares every pixel with
-  // ImageMagick's decoding of the same file.
-  static void ExpectSamePixels(const fs::path& file, Precision precision) {
+  // ImageMagick's decoding of the same file; with `given` (top row first),
+  // only the pixels marked '#' there.
+  static void ExpectSamePixels(const fs::path& file, Precision precision, const std::vector<std::string>& given = {}) {
     HBITMAP bitmap = static_cast<HBITMAP>(
         LoadImageA(nullptr, file.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION));
     ASSERT_NE(bitmap, nullptr) << "our layer refused it";
@@ -107,6 +108,7 @@ class IndependentDecoder : public gdi_test::GdiTest {
     int mismatches = 0;
     for (int y = 0; y < info.bmHeight && mismatches < 5; ++y) {
       for (int x = 0; x < info.bmWidth && mismatches < 5; ++x) {
+        if (!given.empty() && given[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] != '#') continue;
         const COLORREF ours = GetPixel(dc, x, y);
         const std::uint16_t* s = &theirs.samples[3 * (static_cast<std::size_t>(y) * info.bmWidth + x)];
         const bool same = (GetRValue(ours) >> (8 - precision.red)) == (s[0] >> (16 - precision.red)) &&
@@ -150,9 +152,17 @@ BmpLayout Core(int bits) {
   return layout;
 }
 
-// Not here: an encoded run longer than what is left of its row, which
-// ImageMagick carries on into the next row, where the platform drops it
-// (rle_decode_test.cpp holds that, and the frame comparison under Wine).
+// The RLE files keep to what the format fixes: every run stays inside its
+// row, and the codes lead out of the picture (past the last pixel, or by an
+// end of line on the top row) before the end of bitmap. The pixels a delta or
+// an end of line skips get no colour from the file; the format leaves them
+// open, so they are not compared. Not here, as the format leaves them open
+// too and decoders differ: a run longer than what is left of its row, which
+// ImageMagick carries on into the next row where the platform drops it; an
+// end of bitmap before the picture's end, or data that stops there, which
+// ImageMagick refuses ("unexpected end-of-file") where the platform keeps what
+// came before and index 0 elsewhere (rle_decode_test.cpp holds both, and the
+// frame comparison under Wine the first).
 TEST_F(IndependentDecoder, FilesOfOurOwnMaking) {
   BmpLayout sixteen;
   sixteen.bitCount = 16;
@@ -162,6 +172,7 @@ TEST_F(IndependentDecoder, FilesOfOurOwnMaking) {
     const char* name;
     BmpLayout layout;
     Precision precision;
+    std::vector<std::string> given = {};  // top row first: '#' a pixel the codes give, '.' one they skip
   } cases[] = {
       {"16 bits, 5-5-5", sixteen, {5, 5, 5}},
       {"16 bits, bit fields 5-6-5", Masked(16, 0xF800u, 0x07E0u, 0x001Fu), {5, 6, 5}},
@@ -173,17 +184,21 @@ TEST_F(IndependentDecoder, FilesOfOurOwnMaking) {
       {"core header, 4 bits", Core(4), {}},
       {"core header, 8 bits", Core(8), {}},
       {"core header, 24 bits", Core(24), {}},
-      {"RLE8: runs, absolute runs, a delta, ends of line", Rle(BI_RLE8, 6, 4, {3, 1, 0, 3, 2, 3, 4, 0, 0, 0, 2, 5, 0, 2, 1, 1,
-                                                                            0, 4, 6, 7, 8, 9, 0, 0, 1, 10, 0, 1}), {}},
-      {"RLE4: runs, absolute runs, a delta", Rle(BI_RLE4, 7, 3, {5, 0x12, 0, 0, 0, 5, 0x34, 0x56, 0x70, 0, 0, 2, 1, 1,
-                                                                2, 0xAB, 0, 1}), {}},
+      {"RLE8: runs, absolute runs, a delta, ends of line",
+       Rle(BI_RLE8, 6, 4, {3, 1, 0, 3, 2, 3, 4, 0, 0, 0, 1, 5, 0, 2, 1, 1, 0, 4, 6, 7, 8, 9, 0, 0, 1, 10, 0, 0, 0, 1}),
+       {},
+       {"#.....", "..####", "#.....", "######"}},
+      {"RLE4: runs, absolute runs, a delta",
+       Rle(BI_RLE4, 7, 3, {5, 0x12, 0, 0, 0, 5, 0x34, 0x56, 0x70, 0, 0, 2, 0, 1, 2, 0xAB, 0, 1}),
+       {},
+       {".....##", "#####..", "#####.."}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const Precision precision = c.layout.compression == BI_BITFIELDS
                                     ? Precision{Bits(c.layout.masks[0]), Bits(c.layout.masks[1]), Bits(c.layout.masks[2])}
                                     : c.precision;
-    ExpectSamePixels(Save("ours.bmp", bmp_test::BitmapFile(c.layout)), precision);
+    ExpectSamePixels(Save("ours.bmp", bmp_test::BitmapFile(c.layout)), precision, c.given);
   }
 }
 

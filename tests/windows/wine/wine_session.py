@@ -390,13 +390,14 @@ class WineSession:
                 raise HarnessError(f"the Wine desktop did not answer within {self.ready_timeout} s "
                                    f"(last: {last_error})")
             time.sleep(0.2)
-        desktop_pattern = f"^{DESKTOP_NAME} - Wine desktop$"
         if self.virtual_desktop:
-            found = wait_until(lambda: self._x_windows_named(desktop_pattern), 30)
+            found = wait_until(self._x_desktop_windows, 30)
             if not found:
-                raise HarnessError("no X window of the Wine virtual desktop")
+                raise HarnessError(f"no X window of the Wine virtual desktop among the screen's: {self._x_top_level()}")
+            if len(found) > 1:
+                raise HarnessError(f"more than one X window of a Wine virtual desktop: {self._x_top_level()}")
             self.desktop_window = found[0]
-        elif self._x_windows_named(desktop_pattern):
+        elif self._x_desktop_windows():
             raise HarnessError("a virtual desktop is up although the session was to run without one")
 
     def close(self):
@@ -505,9 +506,22 @@ class WineSession:
             raise HarnessError(f"xdotool {' '.join(args)} failed: {result.stderr.strip()}")
         return result
 
-    def _x_windows_named(self, pattern):
-        result = self._xdotool("search", "--name", pattern, check=False)
+    def _x_desktop_windows(self):
+        # The virtual desktop is the X window of explorer.exe that Wine shows
+        # on the screen itself (the desktop's own windows are inside it). Its
+        # title differs between Wine's versions ("Default - Wine desktop",
+        # after the desktop's name, in Wine 8; "Wine Desktop" in Wine 10), so
+        # it is found by its program's class, among the screen's mapped
+        # top-level windows.
+        result = self._xdotool("search", "--maxdepth", "1", "--onlyvisible", "--classname", r"^explorer\.exe$",
+                               check=False)
         return [int(line) for line in result.stdout.split()]
+
+    def _x_top_level(self):
+        """The screen's top-level X windows, as xwininfo lists them (for messages)."""
+        result = subprocess.run(["xwininfo", "-root", "-children"], env=self.env, stdin=subprocess.DEVNULL,
+                                capture_output=True, text=True, timeout=30)
+        return " | ".join(line.strip() for line in result.stdout.splitlines() if line.strip().startswith("0x"))
 
     def key(self, *names):
         """Presses and releases each key, as the X server's keyboard does (XTest)."""

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "host/host.h"
-#include "host/indexed_frame.h"
+#include "host/picture/indexed_frame.h"
 
 namespace platform {
 

@@ -1,9 +1,11 @@
 #include "host/x11/x11_event_pump.h"
 
-#include "host/close_signals.h"
+#include "host/desktop/close_signals.h"
+#include "host/desktop/frame_pacing.h"
+#include "host/desktop/input_wait.h"
 #include "host/x11/x11_given_window.h"
 
-#include <poll.h>
+#include <algorithm>
 
 namespace platform::x11 {
 namespace {
@@ -11,8 +13,10 @@ namespace {
 // How long one wait for input sleeps at most before looking again. Only a
 // safety net: every source of input wakes the wait itself.
 constexpr int kWaitSafetyNetMs = 250;
-// Events read in one go before the program gets its turn again.
-constexpr int kEventsPerRead = 256;
+// How long one read of the server's events goes on at most before the
+// program gets its turn again (a frame, or input to take): far more than it
+// takes to read what a flood brings in that time.
+constexpr std::int64_t kReadAtMostNs = 4'000'000;
 
 // Whether the window is on another screen of the server than ours; a window
 // already gone is on no screen.
@@ -54,7 +58,11 @@ void X11EventPump::ApplyAndTranslate(XEvent& event) {
       break;
     }
     case VisibilityNotify:
-      if (event.xvisibility.state != VisibilityUnobscured && windows_.Owns(xid)) listener_.Obscured(xid);
+      if (windows_.Owns(xid)) listener_.Visibility(xid, event.xvisibility.state != VisibilityUnobscured);
+      return;
+    case ColormapNotify:
+      // Not a change of the window's colormap (c_new), but of whether it shows.
+      if (!event.xcolormap.c_new && event.xcolormap.state == ColormapUninstalled) listener_.ColormapOutOfScreen(xid);
       return;
     case DestroyNotify:
       return;
@@ -86,7 +94,10 @@ void X11EventPump::ReadArrived() {
   if (desktop::TakeCloseSignal()) PushDesktopClose();
   if (display_ == nullptr) return;
   listener_.ReadingEvents();
-  for (int read = 0; read < kEventsPerRead && XPending(display_) > 0; ++read) {
+  const std::size_t before = pending_.size();
+  const std::int64_t until = desktop::MonotonicNowNs() + kReadAtMostNs;
+  // Xlib's queue is looked at first: XPending asks the socket each time.
+  while (XQLength(display_) > 0 || XPending(display_) > 0) {
     XEvent event;
     XNextEvent(display_, &event);
     ApplyAndTranslate(event);
@@ -94,6 +105,8 @@ void X11EventPump::ReadArrived() {
       PushDesktopClose();
       break;
     }
+    // Input goes to the program at once; what comes after it is read next time.
+    if (pending_.size() > before || desktop::MonotonicNowNs() >= until) break;
   }
   FollowGivenSizes(display_, windows_);
   listener_.EventsRead();
@@ -111,19 +124,29 @@ bool X11EventPump::Take(InputEvent& event) {
   return true;
 }
 
+void X11EventPump::SleepUntil(std::int64_t deadlineNs) {
+  // Events may already sit in Xlib's queue, where the socket shows nothing.
+  if (display_ != nullptr && XEventsQueued(display_, QueuedAfterFlush) > 0) return;
+  const std::int64_t safetyNet =
+      desktop::DeadlineInMs(display_ != nullptr ? listener_.WaitAtMostMs(kWaitSafetyNetMs) : kWaitSafetyNetMs);
+  // Whatever woke it is read by the next ReadArrived.
+  desktop::WaitForDisplayOrSignal(display_ != nullptr ? ConnectionNumber(display_) : -1,
+                                  deadlineNs < 0 ? safetyNet : std::min(deadlineNs, safetyNet));
+}
+
 void X11EventPump::WaitForPending() {
   for (;;) {
     ReadArrived();
     if (!pending_.empty()) return;
-    pollfd sources[2];
-    nfds_t count = 0;
-    if (desktop::CloseSignalFd() >= 0) sources[count++] = {desktop::CloseSignalFd(), POLLIN, 0};
-    if (display_ != nullptr) {
-      // Events may already sit in Xlib's queue, where the socket shows nothing.
-      if (XEventsQueued(display_, QueuedAfterFlush) > 0) continue;
-      sources[count++] = {ConnectionNumber(display_), POLLIN, 0};
-    }
-    poll(sources, count, display_ != nullptr ? listener_.WaitAtMostMs(kWaitSafetyNetMs) : kWaitSafetyNetMs);
+    SleepUntil(-1);
+  }
+}
+
+void X11EventPump::ReadUntil(std::int64_t deadlineNs) {
+  for (;;) {
+    ReadArrived();
+    if (desktop::MonotonicNowNs() >= deadlineNs) return;
+    SleepUntil(deadlineNs);
   }
 }
 

@@ -26,14 +26,19 @@ class X11EventPump {
     virtual void Resized(std::uint32_t id, int width, int height) = 0;
     // The X window's picture was lost and must be drawn again.
     virtual void Exposed(Window xid) = 0;
-    // Something was put above the X window (one of ours, a cover perhaps).
-    virtual void Obscured(Window xid) = 0;
+    // Whether something is above the X window (one of ours, a cover
+    // perhaps), as the server said last. Only noted: a storm of windows
+    // coming and going is answered once, by EventsRead.
+    virtual void Visibility(Window xid, bool obscured) = 0;
+    // The X window's colormap stopped being the one the screen shows.
+    virtual void ColormapOutOfScreen(Window xid) = 0;
     // The window was mapped; one waiting for the focus can take it now.
     virtual void Mapped(HostWindow& window) = 0;
     // The server's events are about to be read.
     virtual void ReadingEvents() = 0;
-    // A burst of events was read: what Resized and Exposed told since the
-    // last burst may be acted on now, once.
+    // A burst of events was read: what Resized, Exposed and Visibility told
+    // since the last burst may be acted on now, once (or later, when the
+    // host paces such answers: WaitAtMostMs then says when).
     virtual void EventsRead() = 0;
     // How long a wait for input may sleep at most, given the pump's own
     // safety net: less while the host has something to try again soon.
@@ -57,16 +62,25 @@ class X11EventPump {
   // pending; false when there is none.
   bool Take(InputEvent& event);
   // Reads what has arrived, without waiting: a close signal as the
-  // desktop's close request (window 0), then the events the server sent, a
-  // bounded number at once, looking for a close signal between any two, so
-  // that neither a close nor input waits behind a flood.
+  // desktop's close request (window 0), then the events the server sent,
+  // until none is left, a close signal or input was read, or a few
+  // milliseconds have gone, looking for a close signal between any two, so
+  // that neither a close nor input waits behind a flood, and a flood is
+  // read far faster than another client can make it.
   void ReadArrived();
   // Blocks (never spins) until some input is pending.
   void WaitForPending();
+  // Sleeps until the monotonic clock reaches deadlineNs, reading whatever
+  // arrives meanwhile, so that events do not pile up while the program
+  // waits for the display's next refresh.
+  void ReadUntil(std::int64_t deadlineNs);
 
  private:
   void ApplyAndTranslate(XEvent& event);
   void PushDesktopClose();
+  // Sleeps (desktop/input_wait.h) until a source of input is ready or the
+  // monotonic clock reaches deadlineNs (-1: only the safety net's).
+  void SleepUntil(std::int64_t deadlineNs);
 
   WindowTable& windows_;
   X11EventTranslator& translator_;

@@ -1,6 +1,6 @@
 #include "host/x11/x11_events.h"
 
-#include "host/x11/x11_keymap.h"
+#include "host/desktop/key_map.h"
 
 #include <utility>
 
@@ -155,16 +155,14 @@ void X11EventTranslator::OnKey(const XKeyEvent& key, const XEvent* next, std::ui
     keysDown_.erase(key.keycode);
   }
 
-  const PlatformKey platformKey = PlatformKeyFor(source->keycode, keysymOf_(source->keycode));
-  if (platformKey.virtualKey == 0) return;
-  InputEvent input = InputEvent::Of(press ? Kind::KeyDown : Kind::KeyUp, id);
-  input.virtualKey = platformKey.virtualKey;
-  input.scanCode = platformKey.scanCode;
-  input.extendedKey = platformKey.extendedKey;
-  input.systemKey =
-      IsSystemKey(platformKey.virtualKey, (source->state & Mod1Mask) != 0, (source->state & ControlMask) != 0);
-  input.repeat = repeat;
-  out.push_back(input);
+  desktop::KeyChange change;
+  change.keycode = source->keycode;
+  change.keysym = keysymOf_(source->keycode);
+  change.pressed = press;
+  change.repeat = repeat;
+  change.altHeld = (source->state & Mod1Mask) != 0;
+  change.ctrlHeld = (source->state & ControlMask) != 0;
+  desktop::AppendKeyInput(change, id, out);
 }
 
 void X11EventTranslator::OnButton(const XButtonEvent& button, const HostWindow& window, std::uint32_t id,

@@ -37,9 +37,10 @@ class X11EventTranslator {
 
   // Appends the input that the event stands for, in order; nothing for
   // events the platform would not report.
-  // - KeyPress/KeyRelease: the platform key (x11_keymap.h) and the
-  //   system-key rule from the event's modifier state (Mod1 is Alt,
-  //   ControlMask Ctrl), keys without a code dropped; a press of a key that
+  // - KeyPress/KeyRelease: the platform's keys (desktop/key_map.h's
+  //   AppendKeyInput: AltGr as Ctrl then the right Alt, keys without a code
+  //   dropped) with the system-key rule from the event's modifier state
+  //   (Mod1 is Alt, ControlMask Ctrl); a press of a key that
   //   is already down (no release in between: X's auto-repeat with
   //   detectable repeat on) is a repeat; a release immediately followed by a
   //   press of the same key at the same time stamp (auto-repeat without

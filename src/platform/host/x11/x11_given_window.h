@@ -5,7 +5,7 @@
 // other program owns both and ends the saver with a signal).
 #pragma once
 
-#include "host/draw_target.h"
+#include "host/desktop/draw_target.h"
 #include "host/host.h"
 #include "host/x11/x11_window_setup.h"
 #include "host/x11/x11_window_table.h"

@@ -1,9 +1,9 @@
 #include "host/x11/x11_host.h"
 
-#include "host/close_signals.h"
-#include "host/desktop_key.h"
-#include "host/frame_pacing.h"
-#include "host/window_directory.h"
+#include "host/desktop/close_signals.h"
+#include "host/single_instance/desktop_key.h"
+#include "host/desktop/frame_pacing.h"
+#include "host/single_instance/window_directory.h"
 #include "host/x11/x11_checked_requests.h"
 #include "host/x11/x11_event_pump.h"
 #include "host/x11/x11_events.h"
@@ -13,6 +13,7 @@
 #include "host/x11/x11_monitors.h"
 #include "host/x11/x11_presenter.h"
 #include "host/x11/x11_screen_changes.h"
+#include "host/x11/x11_selection_directory.h"
 #include "host/x11/x11_server_saver.h"
 #include "host/x11/x11_window_manager.h"
 #include "host/x11/x11_window_setup.h"
@@ -36,6 +37,10 @@ namespace {
 
 // How often a grab another client holds is tried again.
 constexpr int kGrabRetryMs = 20;
+// How often a cover that stays hidden is raised again: another client
+// putting windows over it in a loop is answered at this pace, not raise for
+// raise, so that the answers never pile up behind the storm.
+constexpr std::int64_t kRaiseEveryNs = 20'000'000;
 
 // Request codes of the core protocol (X11/Xproto.h, which cannot be
 // included beside the platform's own BOOL).
@@ -100,9 +105,21 @@ class X11Host final : public Host, private X11EventPump::Listener {
     desktop::CatchCloseSignals();
     const char* name = displayName_.empty() ? std::getenv("DISPLAY") : displayName_.c_str();
     std::string scope = desktop::X11DesktopKey(name);
-    if (target_.given) scope = desktop::WindowDirectory::WindowScope(scope, target_.window);
-    directory_ = std::make_unique<desktop::WindowDirectory>(
-        desktop::WindowDirectory::LockFolder(std::getenv("XDG_RUNTIME_DIR"), std::getenv("HOME")), scope);
+    // The root window by its own id, so that "--root" and "--window-id
+    // <the root's id>" are one saver's place.
+    const unsigned long given = display_ != nullptr ? GivenWindow(display_, target_) : target_.window;
+    if (target_.given) scope = desktop::WindowDirectory::WindowScope(scope, given);
+    const std::string folder =
+        desktop::WindowDirectory::LockFolder(std::getenv("XDG_RUNTIME_DIR"), std::getenv("HOME"));
+    directory_ = std::make_unique<desktop::WindowDirectory>(folder, scope);
+    if (folder.empty() && display_ != nullptr) {
+      std::fprintf(stderr,
+                   "quorvalin: no usable lock folder (XDG_RUNTIME_DIR, /run/user, ~/.cache, /tmp): the X server "
+                   "keeps the one saver a display instead\n");
+      std::string place = "screen " + std::to_string(DefaultScreen(display_));
+      if (target_.given) place += " window " + std::to_string(given);
+      selections_ = std::make_unique<SelectionDirectory>(display_, place);
+    }
   }
   ~X11Host() override;
 
@@ -129,11 +146,15 @@ class X11Host final : public Host, private X11EventPump::Listener {
   bool DisplayAvailable() override;
 
   void AnnounceWindowClass(const char* className) override;
-  void WithdrawWindowClass(const char* className) override { directory_->Withdraw(className); }
+  void WithdrawWindowClass(const char* className) override {
+    if (selections_) selections_->Withdraw(className);
+    directory_->Withdraw(className);
+  }
   bool WindowClassListedElsewhere(const char* className) override {
     // A start refused for its window id takes part in no single-instance
     // rule: it is to say why it ends, not to end silently beside a saver.
     if (Refused()) return false;
+    if (selections_) return selections_->ListedElsewhere(className);
     return directory_->ListedElsewhere(className);
   }
 
@@ -152,11 +173,15 @@ class X11Host final : public Host, private X11EventPump::Listener {
   void Arrived(XEvent& event) override;
   void Resized(std::uint32_t id, int width, int height) override;
   void Exposed(Window xid) override;
-  void Obscured(Window xid) override;
+  void Visibility(Window xid, bool obscured) override;
+  void ColormapOutOfScreen(Window xid) override;
   void Mapped(HostWindow& window) override;
   void ReadingEvents() override;
   void EventsRead() override;
   int WaitAtMostMs(int safetyNetMs) override;
+  // When the window work noted (a raise, a new size, a repaint) is due next;
+  // 0 when none is waiting.
+  std::int64_t WindowWorkDueNs() const;
 
   std::string displayName_;
   std::string noDisplay_;
@@ -171,6 +196,8 @@ class X11Host final : public Host, private X11EventPump::Listener {
   X11EventTranslator translator_;
   X11EventPump pump_;
   std::unique_ptr<desktop::WindowDirectory> directory_;
+  // Instead of the directory where the user has no lock folder.
+  std::unique_ptr<SelectionDirectory> selections_;
   std::uint32_t exclusive_ = 0;
   int frameWidth_ = 0;
   int frameHeight_ = 0;
@@ -180,6 +207,10 @@ class X11Host final : public Host, private X11EventPump::Listener {
   std::unique_ptr<ScreenChanges> screenChanges_;
   WindowSize presentedSize_;  // the exclusive window's last new size, not acted on yet
   bool repaintDue_ = false;   // it was exposed since the last repaint
+  std::int64_t lastRefit_ = 0;  // when the picture was last fitted or painted again on an event
+  std::set<Window> obscured_;   // our covers with something put above them since the last raise
+  bool colormapLost_ = false;   // the picture's colormap was put out of the screen since the last burst
+  std::int64_t lastRaise_ = 0;
   bool cursorHidden_ = false;
   std::int64_t refreshOrigin_ = desktop::MonotonicNowNs();
   std::int64_t refreshPeriod_ = desktop::RefreshPeriodNs(0);
@@ -190,6 +221,7 @@ X11Host::~X11Host() {
   presenter_.reset();
   if (grab_) grab_->Release();
   if (serverSaver_) serverSaver_->End();
+  selections_.reset();
   if (display_ != nullptr) {
     for (auto& [id, window] : windows_.All()) {
       for (Window cover : window.covers) XDestroyWindow(display_, cover);
@@ -329,7 +361,7 @@ void X11Host::FollowMonitors() {
 }
 
 void X11Host::AnnounceWindowClass(const char* className) {
-  if (directory_->Announce(className)) return;
+  if (selections_ ? selections_->Announce(className) : directory_->Announce(className)) return;
   // Another start got there first (they met between their lookups and their
   // windows): this window stays unseen and closes, as a saver does that is
   // not the active one, so exactly one remains.
@@ -430,26 +462,71 @@ void X11Host::Arrived(XEvent& event) {
 }
 
 // Something was put above a cover of the desktop (a window manager raising
-// its own windows, a pop-up): the cover goes on top again.
-void X11Host::Obscured(Window xid) {
-  XRaiseWindow(display_, xid);
-  serverSaver_->CoverHidden();
+// its own windows, a pop-up): the cover goes on top again (EventsRead).
+void X11Host::Visibility(Window xid, bool obscured) {
+  if (obscured) {
+    obscured_.insert(xid);
+  } else {
+    obscured_.erase(xid);
+  }
+}
+
+// A window manager installs the colormap of the window it has focused (its
+// own or the default) when the focus moves, a grab included, which can come
+// after the picture's was installed: while the picture holds the screen it
+// is put back, once a burst.
+void X11Host::ColormapOutOfScreen(Window xid) {
+  HostWindow* window = Find(exclusive_);
+  if (window != nullptr && window->covering && window->mapped && window->xid == xid) colormapLost_ = true;
 }
 
 void X11Host::ReadingEvents() { grab_->Retry(desktop::MonotonicNowNs()); }
 
-int X11Host::WaitAtMostMs(int safetyNetMs) { return grab_->Pending() ? kGrabRetryMs : safetyNetMs; }
+int X11Host::WaitAtMostMs(int safetyNetMs) {
+  int most = grab_->Pending() ? std::min(kGrabRetryMs, safetyNetMs) : safetyNetMs;
+  const std::int64_t due = WindowWorkDueNs();
+  if (due != 0) {
+    const std::int64_t left = due - desktop::MonotonicNowNs();
+    most = std::min<std::int64_t>(most, left <= 0 ? 0 : (left + 999'999) / 1'000'000);
+  }
+  return most;
+}
 
-// Sizes and exposures are only noted as they come: a burst of them (a window
-// dragged, or resized by another client in a loop) is acted on once, with
-// its last size, when the burst is read.
+std::int64_t X11Host::WindowWorkDueNs() const {
+  std::int64_t due = 0;
+  if (!obscured_.empty()) due = lastRaise_ + kRaiseEveryNs;
+  if ((presentedSize_.width != 0 || repaintDue_) && presenter_) {
+    const std::int64_t refit = lastRefit_ + refreshPeriod_;
+    due = due == 0 ? refit : std::min(due, refit);
+  }
+  return due;
+}
+
+// Sizes, exposures and coverings are only noted as they come: a burst of
+// them (a window dragged, resized or put over ours by another client in a
+// loop) is acted on once, with its last state, and at most once a refresh
+// (a raise at most every kRaiseEveryNs), so that the server is never given
+// more to do than the storm itself and a key behind it is read at once.
 void X11Host::EventsRead() {
+  const std::int64_t now = desktop::MonotonicNowNs();
+  if (colormapLost_ && presenter_) presenter_->InstallColormap();
+  colormapLost_ = false;
+  if (!obscured_.empty() && now - lastRaise_ >= kRaiseEveryNs) {
+    // One raise for however many coverings were heard of; a cover that the
+    // raise leaves hidden is raised again when the server tells of it.
+    for (Window xid : obscured_) XRaiseWindow(display_, xid);
+    obscured_.clear();
+    lastRaise_ = now;
+    serverSaver_->CoverHidden(now);
+  }
+  if ((presentedSize_.width == 0 && !repaintDue_) || now - lastRefit_ < refreshPeriod_) return;
   bool repainted = false;
   if (presentedSize_.width != 0 && presenter_)
     repainted = presenter_->Resize(presentedSize_.width, presentedSize_.height);
   if (repaintDue_ && !repainted && presenter_) presenter_->Repaint();
   presentedSize_ = {};
   repaintDue_ = false;
+  lastRefit_ = now;
 }
 
 void X11Host::Mapped(HostWindow& window) {
@@ -533,9 +610,11 @@ void X11Host::Present(const std::uint8_t* indices, int width, int height, int pi
   serverSaver_->Tick(desktop::MonotonicNowNs());
 }
 
+// Events are read while waiting: a flood that arrives meanwhile is read as
+// it comes rather than found in a backlog at the next frame.
 void X11Host::WaitForRefresh() {
   lastFrame_ = desktop::NextFrameAfter(refreshOrigin_, refreshPeriod_, lastFrame_, desktop::MonotonicNowNs());
-  desktop::SleepUntil(lastFrame_);
+  pump_.ReadUntil(lastFrame_);
 }
 
 // The frame goes straight to the window: only hiding or minimising it (the

@@ -41,7 +41,7 @@
 // for input or a message box at once (x11_event_pump.h).
 #pragma once
 
-#include "host/draw_target.h"
+#include "host/desktop/draw_target.h"
 #include "host/host.h"
 
 #include <X11/Xlib.h>

@@ -1,12 +1,11 @@
 #include "host/x11/x11_message_box.h"
 
 #include "host/x11/x11_checked_requests.h"
-#include "host/x11/x11_message_box_layout.h"
+#include "host/message_box/message_box.h"
+#include "host/desktop/key_map.h"
 #include "host/x11/x11_message_box_paint.h"
 #include "host/x11/x11_message_box_window.h"
 #include "host/x11/x11_window_manager.h"
-
-#include <X11/keysym.h>
 
 #include <poll.h>
 
@@ -16,35 +15,33 @@
 namespace platform::x11 {
 namespace {
 
-// A readable size first; then whatever the server has, since a box without
-// the preferred font is better than none (and one without any font still
-// shows, without text).
-XFontStruct* LoadFont(Display* display) {
-  static const char* const kNames[] = {
-      "-misc-fixed-medium-r-normal--13-*-*-*-*-*-iso8859-1",
-      "-misc-fixed-medium-r-semicondensed--13-*-*-*-*-*-iso8859-1",
-      "fixed",
-      "-misc-fixed-*",
-      "-*-*-medium-r-normal--*-*-*-*-*-*-iso8859-1",
-  };
-  for (const char* name : kNames)
-    if (XFontStruct* font = XLoadQueryFont(display, name)) return font;
-  return nullptr;
-}
+using message_box::MessageBoxPicture;
 
-MessageBoxFont MeasureWith(XFontStruct* font) {
-  MessageBoxFont measure;
-  if (!font) return measure;
-  measure.ascent = font->ascent;
-  measure.descent = font->descent;
-  measure.widthOf = [font](std::string_view text) {
-    return XTextWidth(font, text.data(), static_cast<int>(text.size()));
-  };
-  return measure;
-}
-
-bool IsAnswerKey(KeySym key) {
-  return key == XK_Return || key == XK_KP_Enter || key == XK_Escape || key == XK_space;
+// The box's key and button events as the layer's input, for the answer
+// rule: keys as the platform knows them (desktop/key_map.h), positions in the
+// box's own coordinates. False for events the rule has no use for.
+bool AsInput(XEvent& event, InputEvent& input) {
+  switch (event.type) {
+    case KeyPress:
+    case KeyRelease: {
+      const desktop::PlatformKey key = desktop::PlatformKeyFor(event.xkey.keycode, XLookupKeysym(&event.xkey, 0));
+      input = InputEvent::Of(event.type == KeyPress ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp, 0);
+      input.virtualKey = key.virtualKey;
+      input.scanCode = key.scanCode;
+      input.extendedKey = key.extendedKey;
+      return true;
+    }
+    case ButtonPress:
+    case ButtonRelease:
+      if (event.xbutton.button != Button1) return false;
+      input = InputEvent::Of(event.type == ButtonPress ? InputEvent::Kind::ButtonDown : InputEvent::Kind::ButtonUp, 0);
+      input.button = InputEvent::Button::Left;
+      input.x = event.xbutton.x;
+      input.y = event.xbutton.y;
+      return true;
+    default:
+      return false;
+  }
 }
 
 Bool IsOfWindow(Display*, XEvent* event, XPointer window) {
@@ -58,29 +55,27 @@ enum class Outcome { Waiting, Answered, Interrupted, Gone };
 
 class Box {
  public:
-  Box(Display* display, Window window, const MessageBoxLayout& layout, std::vector<std::string> lines,
+  // up and down: the picture with the button up and held down.
+  Box(Display* display, Window window, const MessageBoxPicture& up, const MessageBoxPicture& down,
       MessageBoxPainter& painter, const DeleteWindowProtocol& deleteWindow)
-      : display_(display), window_(window), layout_(layout), lines_(std::move(lines)), painter_(painter),
-        deleteWindow_(deleteWindow) {}
+      : display_(display), window_(window), up_(up), down_(down), painter_(painter), deleteWindow_(deleteWindow) {}
 
   Outcome Wait(int interruptFd, std::vector<XEvent>& others);
 
  private:
   void Handle(XEvent& event);
+  void Take(const InputEvent& input);
+  const MessageBoxPicture& Shown() const { return rule_.OkPressed() ? down_ : up_; }
 
   Display* display_;
   Window window_;
-  const MessageBoxLayout& layout_;
-  std::vector<std::string> lines_;
+  const MessageBoxPicture& up_;
+  const MessageBoxPicture& down_;
   MessageBoxPainter& painter_;
   DeleteWindowProtocol deleteWindow_;
   Outcome outcome_ = Outcome::Waiting;
   bool focusRetried_ = false;
-  // An answer is the release of a key or button pressed in the box: a key
-  // held down as the box appears, or a press that slides off the button,
-  // does not answer it, and the caller gets no lone release afterwards.
-  unsigned armedKey_ = 0;
-  bool buttonDown_ = false;
+  message_box::MessageBoxAnswerRule rule_;
 };
 
 Outcome Box::Wait(int interruptFd, std::vector<XEvent>& others) {
@@ -113,40 +108,32 @@ Outcome Box::Wait(int interruptFd, std::vector<XEvent>& others) {
   return outcome_;
 }
 
+void Box::Take(const InputEvent& input) {
+  const bool pressed = rule_.OkPressed();
+  if (rule_.Take(up_, input) == IDOK) {
+    outcome_ = Outcome::Answered;
+  } else if (rule_.OkPressed() != pressed) {
+    painter_.Paint(Shown());
+  }
+}
+
 void Box::Handle(XEvent& event) {
+  InputEvent input;
   switch (event.type) {
     case MapNotify:
     case Expose:
       // Under a window manager the box may become viewable only now.
       if (!focusRetried_) focusRetried_ = FocusIfViewable(display_, window_);
-      if (event.type == Expose && event.xexpose.count == 0) painter_.Paint(layout_, lines_, buttonDown_);
-      break;
-    case KeyPress:
-      if (IsAnswerKey(XLookupKeysym(&event.xkey, 0))) armedKey_ = event.xkey.keycode;
-      break;
-    case KeyRelease:
-      if (armedKey_ != 0 && event.xkey.keycode == armedKey_) outcome_ = Outcome::Answered;
-      break;
-    case ButtonPress:
-      if (event.xbutton.button == Button1 && layout_.button.Contains(event.xbutton.x, event.xbutton.y)) {
-        buttonDown_ = true;
-        painter_.Paint(layout_, lines_, true);
-      }
-      break;
-    case ButtonRelease:
-      if (event.xbutton.button == Button1 && buttonDown_) {
-        buttonDown_ = false;
-        if (layout_.button.Contains(event.xbutton.x, event.xbutton.y)) outcome_ = Outcome::Answered;
-        else painter_.Paint(layout_, lines_, false);
-      }
+      if (event.type == Expose && event.xexpose.count == 0) painter_.Paint(Shown());
       break;
     case ClientMessage:
-      if (deleteWindow_.IsCloseRequest(event.xclient)) outcome_ = Outcome::Answered;
+      if (deleteWindow_.IsCloseRequest(event.xclient)) Take(InputEvent::Of(InputEvent::Kind::CloseRequest, 0));
       break;
     case DestroyNotify:
       if (event.xdestroywindow.window == window_) outcome_ = Outcome::Gone;
       break;
     default:
+      if (AsInput(event, input)) Take(input);
       break;
   }
 }
@@ -163,18 +150,27 @@ int ShowMessageBox(Display* display, const MessageBoxRequest& request, int inter
     // are its own to deal with; earlier requests' stay the caller's.
     CheckedRequests errors(display);
     const int screen = DefaultScreen(display);
-    XFontStruct* font = LoadFont(display);
-    const std::vector<std::string> lines = MessageBoxLines(request.text ? request.text : "");
-    const MessageBoxLayout layout = LayOutMessageBox(lines, MessageBoxHasIcon(request.style), MeasureWith(font),
-                                                     DisplayWidth(display, screen), DisplayHeight(display, screen));
-    MessageBoxPainter painter(display, screen, font, request.style);
+    const int screenWidth = DisplayWidth(display, screen), screenHeight = DisplayHeight(display, screen);
+    const auto up = message_box::DrawMessageBox(request.text, request.caption, request.style, false, screenWidth,
+                                                screenHeight);
+    if (!up) {
+      message_box::ReportNoFontForMessageBox(request.caption);
+      return 0;
+    }
+    const auto down = message_box::DrawMessageBox(request.text, request.caption, request.style, true, screenWidth,
+                                                  screenHeight);
+    // Drawn moments apart with the same font; should the font go meanwhile,
+    // the button just does not show pressed.
+    const MessageBoxPicture& held = down ? *down : *up;
+    MessageBoxPainter painter(display, screen);
     const DeleteWindowProtocol deleteWindow = DeleteWindowProtocol::Of(display);
     Window focusBefore = 0;
     int revertBefore = 0;
     XGetInputFocus(display, &focusBefore, &revertBefore);
 
     const Window window =
-        CreateMessageBoxWindow(display, screen, request, layout, {painter.Face(), painter.Border()}, deleteWindow);
+        CreateMessageBoxWindow(display, screen, request, up->width, up->height,
+                               {painter.PixelOf(message_box::kMessageBoxFace)}, deleteWindow);
     XSync(display, False);
     const bool made = window != 0 && !errors.Failed(kCreateWindowRequest);
     const bool managed = made && WindowManagerRuns(display, RootWindow(display, screen));
@@ -186,14 +182,13 @@ int ShowMessageBox(Display* display, const MessageBoxRequest& request, int inter
       // is once the manager maps it (then MapNotify and Expose try again).
       FocusIfViewable(display, window);
       if (managed) RequestActivation(display, RootWindow(display, screen), window, request.owner);
-      outcome = Box(display, window, layout, lines, painter, deleteWindow).Wait(interruptFd, others);
+      outcome = Box(display, window, *up, held, painter, deleteWindow).Wait(interruptFd, others);
       if (outcome != Outcome::Gone) XDestroyWindow(display, window);
       // With no window manager to pass it on, the keyboard would fall back
       // on the root window; it goes back where it was.
       if (!managed && focusBefore != None && focusBefore != PointerRoot && focusBefore != window)
         XSetInputFocus(display, focusBefore, revertBefore, CurrentTime);
     }
-    if (font) XFreeFont(display, font);
     XSync(display, False);
     // The box's last events (its unmapping and destruction) are of no use
     // to the caller.

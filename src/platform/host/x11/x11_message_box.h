@@ -1,7 +1,8 @@
-// The platform's modal message box, drawn with plain Xlib: a small
-// top-level window titled with the caption, the text (lines split at '\n')
-// and one OK button. Return, Enter, Space on the button, Escape, a click on
-// OK and the window manager's close button all answer it.
+// The platform's modal message box on X: a small top-level window titled
+// with the caption that shows the layer's own picture of the box
+// (host/message_box/message_box.h: the caption again on its strip, the
+// text, one OK button) and answers as that picture's rule says: Return,
+// Enter, Space, Escape, a click on OK and the window manager's close button.
 #pragma once
 
 #include <windows.h>
@@ -21,7 +22,9 @@ struct MessageBoxRequest {
 // waits it also watches interruptFd (when >= 0): once that descriptor is
 // readable the box is taken down at once and 0 is returned, without reading
 // the descriptor (the caller's signal pipe). Returns IDOK when answered, 0
-// when the box could not be made or was interrupted. Events of other
+// when the box could not be made or was interrupted; with no font to draw
+// it, it writes the one line that says so on stderr, shows no window and
+// returns 0. Events of other
 // windows that arrive meanwhile are put back in Xlib's queue in order
 // (XPutBackEvent is LIFO: keep them and put them back in reverse), so the
 // caller still sees them. The box is centred on the owner, or else on the

@@ -1,172 +1,115 @@
 #include "host/x11/x11_message_box_paint.h"
 
-#include <algorithm>
-#include <cstring>
+#include <X11/Xutil.h>
+
+#include <cstdlib>
 
 namespace platform::x11 {
 namespace {
 
-enum class Mark { Absent, Info, Warning, Error, Question };
-
-Mark MarkFor(UINT style) {
-  switch (style & MB_ICONMASK) {
-    case MB_ICONHAND: return Mark::Error;
-    case MB_ICONEXCLAMATION: return Mark::Warning;
-    case MB_ICONASTERISK: return Mark::Info;
-    case MB_ICONQUESTION: return Mark::Question;
-    default: return Mark::Absent;
-  }
+desktop::PixelFormat FormatOf(const Visual* visual, int depth, int bitsPerPixel) {
+  desktop::PixelFormat format;
+  format.redMask = static_cast<std::uint32_t>(visual->red_mask);
+  format.greenMask = static_cast<std::uint32_t>(visual->green_mask);
+  format.blueMask = static_cast<std::uint32_t>(visual->blue_mask);
+  // A window of depth 32 has an alpha channel in the bits the colours
+  // leave: opaque, or a compositing desktop would show nothing there.
+  format.constantBits = depth == 32 ? ~(format.redMask | format.greenMask | format.blueMask) : 0;
+  format.bitsPerPixel = bitsPerPixel;
+  return format;
 }
 
-unsigned IconRgb(Mark mark) {
-  switch (mark) {
-    case Mark::Error: return 0xc62828;
-    case Mark::Warning: return 0xe0a000;
-    default: return 0x1f5fbf;
+// On a colormap a box's few hundred shades of grey would take every free
+// entry: four levels a channel are enough for its faces and its text.
+std::uint32_t Coarse(std::uint32_t rgb) {
+  std::uint32_t coarse = 0;
+  for (int shift = 0; shift <= 16; shift += 8) {
+    const unsigned level = (((rgb >> shift) & 0xff) + 42) / 85;  // 0 to 3
+    coarse |= (level * 85) << shift;
   }
+  return coarse;
 }
 
 }  // namespace
 
-bool MessageBoxHasIcon(UINT style) { return MarkFor(style) != Mark::Absent; }
-
-MessageBoxPainter::MessageBoxPainter(Display* display, int screen, XFontStruct* font, UINT style)
-    : display_(display), screen_(screen), font_(font), style_(style) {
-  const unsigned long white = WhitePixel(display, screen);
-  const unsigned long black = BlackPixel(display, screen);
-  face_ = Colour(0xe4e4e4, white);
-  light_ = Colour(0xffffff, white);
-  shadow_ = Colour(0x909090, black);
-  dark_ = Colour(0x404040, black);
-  ink_ = Colour(0x000000, black);
-  iconFill_ = MarkFor(style) == Mark::Absent ? dark_ : Colour(IconRgb(MarkFor(style)), dark_);
+MessageBoxPainter::MessageBoxPainter(Display* display, int screen)
+    : display_(display),
+      screen_(screen),
+      visual_(DefaultVisual(display, screen)),
+      depth_(DefaultDepth(display, screen)),
+      trueColour_(visual_->c_class == TrueColor || visual_->c_class == DirectColor) {
+  int count = 0;
+  XPixmapFormatValues* formats = XListPixmapFormats(display_, &count);
+  for (int i = 0; i < count; ++i)
+    if (formats[i].depth == depth_) bitsPerPixel_ = formats[i].bits_per_pixel;
+  if (formats != nullptr) XFree(formats);
+  if (bitsPerPixel_ != 8 && bitsPerPixel_ != 16 && bitsPerPixel_ != 24 && bitsPerPixel_ != 32) bitsPerPixel_ = 0;
+  if (trueColour_) format_ = FormatOf(visual_, depth_, bitsPerPixel_ != 0 ? bitsPerPixel_ : 32);
 }
 
 MessageBoxPainter::~MessageBoxPainter() {
   if (gc_) XFreeGC(display_, gc_);
-  if (!allocated_.empty())
-    XFreeColors(display_, DefaultColormap(display_, screen_), allocated_.data(), static_cast<int>(allocated_.size()),
-                0);
+  std::vector<unsigned long> pixels;
+  for (const auto& [rgb, pixel] : allocated_) pixels.push_back(pixel);
+  if (!pixels.empty())
+    XFreeColors(display_, DefaultColormap(display_, screen_), pixels.data(), static_cast<int>(pixels.size()), 0);
 }
 
-// On a colormap that is full the box falls back on black and white rather
-// than fail.
-unsigned long MessageBoxPainter::Colour(unsigned rgb, unsigned long fallback) {
+unsigned long MessageBoxPainter::PixelOf(std::uint32_t rgb) {
+  if (trueColour_)
+    return desktop::PixelOf((rgb >> 16) & 0xff, (rgb >> 8) & 0xff, rgb & 0xff, format_);
+  const std::uint32_t coarse = Coarse(rgb);
+  const auto known = allocated_.find(coarse);
+  if (known != allocated_.end()) return known->second;
   XColor colour{};
-  colour.red = static_cast<unsigned short>(((rgb >> 16) & 0xff) * 0x101);
-  colour.green = static_cast<unsigned short>(((rgb >> 8) & 0xff) * 0x101);
-  colour.blue = static_cast<unsigned short>((rgb & 0xff) * 0x101);
+  colour.red = static_cast<unsigned short>(((coarse >> 16) & 0xff) * 0x101);
+  colour.green = static_cast<unsigned short>(((coarse >> 8) & 0xff) * 0x101);
+  colour.blue = static_cast<unsigned short>((coarse & 0xff) * 0x101);
   colour.flags = DoRed | DoGreen | DoBlue;
-  if (!XAllocColor(display_, DefaultColormap(display_, screen_), &colour)) return fallback;
-  allocated_.push_back(colour.pixel);
+  // On a colormap that is full the box falls back on black and white rather than fail.
+  if (!XAllocColor(display_, DefaultColormap(display_, screen_), &colour)) {
+    const unsigned sum = ((rgb >> 16) & 0xff) + ((rgb >> 8) & 0xff) + (rgb & 0xff);
+    return sum > 3 * 127 ? WhitePixel(display_, screen_) : BlackPixel(display_, screen_);
+  }
+  allocated_.emplace(coarse, colour.pixel);
   return colour.pixel;
 }
 
 void MessageBoxPainter::Attach(Window box) {
   box_ = box;
-  XGCValues values{};
-  values.foreground = ink_;
-  values.background = face_;
-  unsigned long mask = GCForeground | GCBackground;
-  if (font_) {
-    values.font = font_->fid;
-    mask |= GCFont;
-  }
-  gc_ = XCreateGC(display_, box, mask, &values);
+  gc_ = XCreateGC(display_, box, 0, nullptr);
 }
 
-void MessageBoxPainter::Text(int x, int y, const char* text, int length) {
-  if (font_ && length > 0) XDrawString(display_, box_, gc_, x, y, text, length);
-}
-
-void MessageBoxPainter::Paint(const MessageBoxLayout& layout, const std::vector<std::string>& lines,
-                              bool buttonDown) {
-  if (!gc_) return;
-  XSetForeground(display_, gc_, face_);
-  XFillRectangle(display_, box_, gc_, 0, 0, static_cast<unsigned>(layout.width),
-                 static_cast<unsigned>(layout.height));
-  if (layout.icon.width > 0) PaintIcon(layout.icon);
-
-  XSetForeground(display_, gc_, ink_);
-  // Lines that would reach into the button's row are left out: a text too
-  // tall for the screen is cut, and the button stays whole.
-  const int lastBaseline = layout.button.y - 4 - (font_ ? font_->descent : 0);
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const int baseline = layout.firstBaseline + static_cast<int>(i) * layout.lineHeight;
-    if (baseline > lastBaseline) break;
-    // Past a few thousand characters a line is off any screen; the cut also
-    // keeps a huge text's length within XDrawString's int.
-    Text(layout.textX, baseline, lines[i].data(), static_cast<int>(std::min<std::size_t>(lines[i].size(), 4096)));
+void MessageBoxPainter::Paint(const message_box::MessageBoxPicture& picture) {
+  if (!gc_ || picture.width <= 0 || picture.height <= 0) return;
+  XImage* image = XCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap, 0, nullptr,
+                               static_cast<unsigned>(picture.width), static_cast<unsigned>(picture.height), 32, 0);
+  if (image == nullptr) return;
+  const std::size_t rowBytes = static_cast<std::size_t>(image->bytes_per_line);
+  image->data = static_cast<char*>(std::calloc(rowBytes * static_cast<std::size_t>(picture.height), 1));
+  if (image->data == nullptr) {
+    XDestroyImage(image);
+    return;
   }
-  PaintButton(layout.button, buttonDown);
-}
-
-void MessageBoxPainter::PaintIcon(const BoxRect& icon) {
-  const Mark mark = MarkFor(style_);
-  const auto size = static_cast<unsigned>(icon.width);
-  XSetForeground(display_, gc_, iconFill_);
-  XFillArc(display_, box_, gc_, icon.x, icon.y, size, size, 0, 360 * 64);
-  XSetForeground(display_, gc_, light_);
-  const int cx = icon.x + icon.width / 2;
-  const int unit = std::max(2, icon.width / 10);
-  switch (mark) {
-    case Mark::Error:
-      // A cross of two thick strokes.
-      XSetLineAttributes(display_, gc_, static_cast<unsigned>(unit), LineSolid, CapRound, JoinRound);
-      XDrawLine(display_, box_, gc_, icon.x + 3 * unit, icon.y + 3 * unit, icon.x + icon.width - 3 * unit,
-                icon.y + icon.height - 3 * unit);
-      XDrawLine(display_, box_, gc_, icon.x + icon.width - 3 * unit, icon.y + 3 * unit, icon.x + 3 * unit,
-                icon.y + icon.height - 3 * unit);
-      XSetLineAttributes(display_, gc_, 0, LineSolid, CapButt, JoinMiter);
-      break;
-    case Mark::Warning:
-      XFillRectangle(display_, box_, gc_, cx - unit / 2 - 1, icon.y + 2 * unit, static_cast<unsigned>(unit + 2),
-                     static_cast<unsigned>(icon.height - 6 * unit));
-      XFillRectangle(display_, box_, gc_, cx - unit / 2 - 1, icon.y + icon.height - 3 * unit,
-                     static_cast<unsigned>(unit + 2), static_cast<unsigned>(unit + 1));
-      break;
-    case Mark::Question:
-      if (font_) {
-        Text(cx - XTextWidth(font_, "?", 1) / 2, icon.y + (icon.height + font_->ascent - font_->descent) / 2, "?", 1);
-        break;
-      }
-      [[fallthrough]];
-    default:
-      XFillRectangle(display_, box_, gc_, cx - unit / 2 - 1, icon.y + 2 * unit, static_cast<unsigned>(unit + 2),
-                     static_cast<unsigned>(unit + 1));
-      XFillRectangle(display_, box_, gc_, cx - unit / 2 - 1, icon.y + 4 * unit, static_cast<unsigned>(unit + 2),
-                     static_cast<unsigned>(icon.height - 6 * unit));
-      break;
+  const auto width = static_cast<std::size_t>(picture.width);
+  std::vector<std::uint32_t> row(width);
+  // The layer's packing writes least significant byte first; Xlib turns the
+  // image to the server's order as it sends it.
+  const bool packs = bitsPerPixel_ != 0 && image->bits_per_pixel == bitsPerPixel_;
+  if (packs) image->byte_order = LSBFirst;
+  for (int y = 0; y < picture.height; ++y) {
+    const std::uint32_t* colours = picture.pixels.data() + static_cast<std::size_t>(y) * width;
+    for (std::size_t x = 0; x < width; ++x) row[x] = static_cast<std::uint32_t>(PixelOf(colours[x]));
+    if (packs) {
+      desktop::PackPixels(row.data(), width, bitsPerPixel_,
+                          reinterpret_cast<std::uint8_t*>(image->data) + static_cast<std::size_t>(y) * rowBytes);
+    } else {
+      for (std::size_t x = 0; x < width; ++x) XPutPixel(image, static_cast<int>(x), y, row[x]);
+    }
   }
-}
-
-void MessageBoxPainter::PaintButton(const BoxRect& b, bool down) {
-  const auto w = static_cast<unsigned>(b.width);
-  const auto h = static_cast<unsigned>(b.height);
-  XSetForeground(display_, gc_, face_);
-  XFillRectangle(display_, box_, gc_, b.x, b.y, w, h);
-  // The default button's dark frame, and a raised (or, held down, sunken)
-  // edge inside it.
-  XSetForeground(display_, gc_, dark_);
-  XDrawRectangle(display_, box_, gc_, b.x, b.y, w - 1, h - 1);
-  const int l = b.x + 1, t = b.y + 1, r = b.x + b.width - 2, btm = b.y + b.height - 2;
-  XSetForeground(display_, gc_, down ? shadow_ : light_);
-  XDrawLine(display_, box_, gc_, l, t, r, t);
-  XDrawLine(display_, box_, gc_, l, t, l, btm);
-  XSetForeground(display_, gc_, down ? light_ : shadow_);
-  XDrawLine(display_, box_, gc_, l, btm, r, btm);
-  XDrawLine(display_, box_, gc_, r, t, r, btm);
-  // The focus mark: the button always has the keyboard.
-  XSetForeground(display_, gc_, shadow_);
-  XSetLineAttributes(display_, gc_, 0, LineOnOffDash, CapButt, JoinMiter);
-  XDrawRectangle(display_, box_, gc_, b.x + 4, b.y + 4, w - 9, h - 9);
-  XSetLineAttributes(display_, gc_, 0, LineSolid, CapButt, JoinMiter);
-  if (font_) {
-    const int shift = down ? 1 : 0;
-    XSetForeground(display_, gc_, ink_);
-    Text(b.x + (b.width - XTextWidth(font_, "OK", 2)) / 2 + shift,
-         b.y + (b.height + font_->ascent - font_->descent) / 2 + shift, "OK", 2);
-  }
+  XPutImage(display_, box_, gc_, image, 0, 0, 0, 0, static_cast<unsigned>(picture.width),
+            static_cast<unsigned>(picture.height));
+  XDestroyImage(image);  // frees the data too
 }
 
 }  // namespace platform::x11

@@ -1,50 +1,47 @@
-// Draws the message box: its face, the icon for the style, the lines and the
-// OK button (sunken while the pointer holds it down).
+// Puts the message box's picture (host/message_box/message_box.h) in its
+// window, in the pixels of the screen's visual: true or direct colour of
+// any depth through the layer's one pixel conversion, and other visuals
+// through colours taken from the default colormap.
 #pragma once
 
-#include "host/x11/x11_message_box_layout.h"
-
-#include <windows.h>
+#include "host/message_box/message_box.h"
+#include "host/picture/pixel_format.h"
 
 #include <X11/Xlib.h>
 
-#include <string>
+#include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 namespace platform::x11 {
 
-// Whether a box of this style shows an icon.
-bool MessageBoxHasIcon(UINT style);
-
 class MessageBoxPainter {
  public:
-  // font may be null: the box is then drawn without any text.
-  MessageBoxPainter(Display* display, int screen, XFontStruct* font, UINT style);
+  MessageBoxPainter(Display* display, int screen);
   ~MessageBoxPainter();
   MessageBoxPainter(const MessageBoxPainter&) = delete;
   MessageBoxPainter& operator=(const MessageBoxPainter&) = delete;
 
-  unsigned long Face() const { return face_; }
-  unsigned long Border() const { return dark_; }
+  // The pixel of a colour (0x00RRGGBB) on the screen: the window's
+  // background, shown until the first Paint.
+  unsigned long PixelOf(std::uint32_t rgb);
 
   // Makes the drawing context for the box's window; before any Paint.
   void Attach(Window box);
-  void Paint(const MessageBoxLayout& layout, const std::vector<std::string>& lines, bool buttonDown);
+  // The whole picture at the window's origin.
+  void Paint(const message_box::MessageBoxPicture& picture);
 
  private:
-  unsigned long Colour(unsigned rgb, unsigned long fallback);
-  void PaintIcon(const BoxRect& icon);
-  void PaintButton(const BoxRect& button, bool down);
-  void Text(int x, int y, const char* text, int length);
-
   Display* display_;
   int screen_;
-  XFontStruct* font_;
-  UINT style_;
+  Visual* visual_;
+  int depth_;
+  bool trueColour_;
+  int bitsPerPixel_ = 0;  // of the depth's images; 0 when PackPixels cannot write them
+  desktop::PixelFormat format_;  // on true or direct colour
   Window box_ = 0;
   GC gc_ = nullptr;
-  std::vector<unsigned long> allocated_;
-  unsigned long face_, light_, shadow_, dark_, ink_, iconFill_;
+  std::unordered_map<std::uint32_t, unsigned long> allocated_;  // on a colormap: colour -> pixel
 };
 
 }  // namespace platform::x11

@@ -31,7 +31,7 @@ bool OwnerArea(Display* display, Window owner, int& x, int& y, int& width, int& 
 }  // namespace
 
 Window CreateMessageBoxWindow(Display* display, int screen, const MessageBoxRequest& request,
-                              const MessageBoxLayout& layout, const MessageBoxLook& look,
+                              int width, int height, const MessageBoxLook& look,
                               const DeleteWindowProtocol& deleteWindow) {
   const int screenWidth = DisplayWidth(display, screen);
   const int screenHeight = DisplayHeight(display, screen);
@@ -43,21 +43,19 @@ Window CreateMessageBoxWindow(Display* display, int screen, const MessageBoxRequ
     areaHeight = screenHeight;
   }
   // Centred, yet kept on the screen when the owner hangs off its edge.
-  const int x = std::clamp(areaX + (areaWidth - layout.width) / 2, 0, std::max(0, screenWidth - layout.width));
-  const int y = std::clamp(areaY + (areaHeight - layout.height) / 2, 0, std::max(0, screenHeight - layout.height));
+  const int x = std::clamp(areaX + (areaWidth - width) / 2, 0, std::max(0, screenWidth - width));
+  const int y = std::clamp(areaY + (areaHeight - height) / 2, 0, std::max(0, screenHeight - height));
 
   XSetWindowAttributes attributes{};
   attributes.background_pixel = look.background;
-  attributes.border_pixel = look.border;
   attributes.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
                           StructureNotifyMask | FocusChangeMask;
   // An owner no window manager handles lies above every managed window: a
   // box the window manager stacked would show beneath it.
   attributes.override_redirect = unmanaged ? True : False;
-  const Window box = XCreateWindow(display, RootWindow(display, screen), x, y, static_cast<unsigned>(layout.width),
-                                   static_cast<unsigned>(layout.height), 1, CopyFromParent, InputOutput,
-                                   CopyFromParent, CWBackPixel | CWBorderPixel | CWEventMask | CWOverrideRedirect,
-                                   &attributes);
+  const Window box = XCreateWindow(display, RootWindow(display, screen), x, y, static_cast<unsigned>(width),
+                                   static_cast<unsigned>(height), 0, CopyFromParent, InputOutput,
+                                   CopyFromParent, CWBackPixel | CWEventMask | CWOverrideRedirect, &attributes);
   if (box == 0) return 0;
 
   // The caption's bytes as they are, under both names: tools that read
@@ -84,8 +82,8 @@ Window CreateMessageBoxWindow(Display* display, int screen, const MessageBoxRequ
   size.flags = PPosition | PSize | PMinSize | PMaxSize;
   size.x = x;
   size.y = y;
-  size.width = size.min_width = size.max_width = layout.width;
-  size.height = size.min_height = size.max_height = layout.height;
+  size.width = size.min_width = size.max_width = width;
+  size.height = size.min_height = size.max_height = height;
   XSetWMNormalHints(display, box, &size);
 
   XWMHints hints{};

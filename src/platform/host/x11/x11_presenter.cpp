@@ -172,6 +172,12 @@ void X11Presenter::MakeColormap() {
   if (made.AnyFailed()) unsupported_ = "the X display gives no colormap of its own to show the picture";
 }
 
+void X11Presenter::InstallColormap() {
+  if (colormap_ == 0) return;
+  XInstallColormap(display_, colormap_);
+  XFlush(display_);
+}
+
 // Shared memory given up: the server lets go of the segment before the
 // memory does, and the pixels travel in the requests from now on.
 void X11Presenter::StopSharing() {

@@ -19,10 +19,10 @@
 // paints it whenever the window is exposed or resized.
 #pragma once
 
-#include "host/frame_damage.h"
-#include "host/frame_scaling.h"
-#include "host/pixel_format.h"
-#include "host/sharp_scaler.h"
+#include "host/picture/frame_damage.h"
+#include "host/picture/frame_scaling.h"
+#include "host/picture/pixel_format.h"
+#include "host/picture/sharp_scaler.h"
 #include "host/x11/x11_shared_pixels.h"
 
 #include <windows.h>
@@ -62,6 +62,11 @@ class X11Presenter {
   bool Present(const std::uint8_t* indices, int pitch, const PALETTEENTRY* palette);
   // The window lost its pixels (exposed): the last frame again.
   void Repaint();
+  // Where the window has a colormap of its own (pseudo and direct colour),
+  // it becomes the one the screen shows: for a window that holds the whole
+  // screen, whenever another client (a window manager following its own
+  // focus) has put another in its place.
+  void InstallColormap();
   // How the pixels reach the server now (the first frame refused through
   // shared memory gives it up).
   PixelSharing Sharing() const;

@@ -1,6 +1,10 @@
 #include "host/x11/x11_server_saver.h"
 
+#include "host/x11/x11_checked_requests.h"
+
 #include <X11/extensions/scrnsaver.h>
+
+#include <cstdio>
 
 namespace platform::x11 {
 namespace {
@@ -21,12 +25,19 @@ void ServerSaverStandIn::Begin() {
   if (!extension_) return;
   const int screen = DefaultScreen(display_);
   XSetWindowAttributes attributes{};
-  // Refused (BadAccess, dropped by the host's error handler) while another
-  // client has named a window of its own.
+  // Refused with BadAccess while another client has named a window of its
+  // own (a screen-saver daemon, another saver still closing): that is the
+  // extension's answer, not a fault, and is said nowhere. Any other refusal
+  // is.
+  CheckedRequests request(display_);
   XScreenSaverSetAttributes(display_, RootWindow(display_, screen), 0, 0,
                             static_cast<unsigned>(DisplayWidth(display_, screen)),
                             static_cast<unsigned>(DisplayHeight(display_, screen)), 0, 0, InputOnly, nullptr, 0,
                             &attributes);
+  if (!request.AnyFailed() || request.FirstError() == BadAccess) return;
+  char text[160] = {};
+  XGetErrorText(display_, request.FirstError(), text, sizeof text);
+  std::fprintf(stderr, "quorvalin: the X server refused to show nothing as its screen saver: %s\n", text);
 }
 
 void ServerSaverStandIn::Tick(std::int64_t nowNs) {
@@ -35,8 +46,9 @@ void ServerSaverStandIn::Tick(std::int64_t nowNs) {
   XResetScreenSaver(display_);
 }
 
-void ServerSaverStandIn::CoverHidden() {
-  if (!active_) return;
+void ServerSaverStandIn::CoverHidden(std::int64_t nowNs) {
+  if (!active_ || (lastAskedNs_ != 0 && nowNs - lastAskedNs_ < kResetEveryNs)) return;
+  lastAskedNs_ = nowNs;
   if (extension_) {
     XScreenSaverInfo info{};
     if (!XScreenSaverQueryInfo(display_, RootWindow(display_, DefaultScreen(display_)), &info) ||

@@ -26,8 +26,10 @@ class ServerSaverStandIn {
   void Tick(std::int64_t nowNs);
   // A cover was hidden by another window: if the server's saver is on all
   // the same (it fell back to its own, as Xvfb was seen to under load), it
-  // is reset, at the price of its idle count.
-  void CoverHidden();
+  // is reset, at the price of its idle count. Asking the server costs a
+  // round trip, which waits behind whatever the server is busy with: it is
+  // asked at most once a second, however often covers are hidden.
+  void CoverHidden(std::int64_t nowNs);
   // The server's saver is its own again. Safe to repeat.
   void End();
 
@@ -36,6 +38,7 @@ class ServerSaverStandIn {
   bool extension_ = false;
   bool active_ = false;
   std::int64_t lastResetNs_ = 0;
+  std::int64_t lastAskedNs_ = 0;
 };
 
 }  // namespace platform::x11

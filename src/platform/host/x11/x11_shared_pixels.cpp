@@ -1,5 +1,6 @@
 #include "host/x11/x11_shared_pixels.h"
 
+#include "host/single_instance/desktop_key.h"
 #include "host/x11/x11_checked_requests.h"
 
 #include <X11/Xlib-xcb.h>
@@ -12,17 +13,13 @@
 #include <xcb/shm.h>
 
 #include <cstdlib>
-#include <string_view>
 
 namespace platform::x11 {
 namespace {
 
 // The server reads the memory straight from this process only when it runs
-// on this machine, which a display name over a network cannot promise.
-bool LocalServer(Display* display) {
-  const std::string_view name = DisplayString(display);
-  return name.starts_with(":") || name.starts_with("unix:");
-}
+// on this machine, which a display name of another host cannot promise.
+bool LocalServer(Display* display) { return desktop::X11DisplayOnThisMachine(DisplayString(display)); }
 
 // Descriptors travel only over a local socket: over TCP the request would
 // arrive without one and be refused. A display named ":N" is reached over
@@ -87,7 +84,11 @@ bool SharedPixels::AttachSystemV() {
   if (id < 0) return false;
   void* address = shmat(id, nullptr, 0);
   // Marked for removal right after our own attach, before anything waits on
-  // the server.
+  // the server, which attaches the marked segment by its id (Linux allows
+  // that while anyone still has it attached). The mark cannot come before
+  // our own attach: a segment marked with no attach is destroyed at once.
+  // So a kill between shmget and here (two system calls) leaves a segment
+  // for good; the memory file, tried first, has no such moment.
   shmctl(id, IPC_RMID, nullptr);
   if (address == reinterpret_cast<void*>(-1)) return false;
   XShmSegmentInfo segment{};

@@ -1,6 +1,6 @@
 #include "host/x11/x11_window_setup.h"
 
-#include "host/pixel_format.h"
+#include "host/picture/pixel_format.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -60,7 +60,7 @@ Window WindowSetup::CreateTopLevel(const Monitor& place, const HostWindowRequest
   attributes.border_pixel = BlackPixel(display, screen);
   attributes.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                           ExposureMask | StructureNotifyMask | (takesInput ? FocusChangeMask : 0) |
-                          (covering ? VisibilityChangeMask : 0);
+                          (covering ? VisibilityChangeMask | ColormapChangeMask : 0);
   // A cover of the desktop is no window manager's to place, stack, decorate
   // or refuse: it stays where it is put, above every managed window, and
   // no other window's state changes for it.

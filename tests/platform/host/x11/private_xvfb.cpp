@@ -65,6 +65,9 @@ PrivateXvfb::PrivateXvfb(const std::vector<std::string>& screenArgs) {
   // Its complaints about missing keyboard files and the like are no test's
   // business.
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  // Nor does it hold the test program's output open: a runner reading it
+  // would wait for a server left behind by a program that ended early.
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   // A process group of its own, so that it ends with whatever it started.
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);

@@ -32,7 +32,7 @@ STAND_INS = {
 # Liveness deadlines, not speeds: a program whose server never says its
 # display waits for it once (15 s), then ends it (2 s of grace).
 DEADLINE = {"fails": 60, "hangs": 120}
-NEEDS_A_SERVER = re.compile(r"^(X11HostTest|MessageBoxOnX|SdlHostOnX11)\.")
+NEEDS_A_SERVER = re.compile(r"^(X11HostTest|MessageBoxOnX)\.")
 
 
 def alive(pid):

@@ -3,6 +3,7 @@
 
 #include "host/x11/x11_events.h"
 
+#include <X11/XF86keysym.h>
 #include <X11/keysym.h>
 #include <linux/input-event-codes.h>
 
@@ -201,6 +202,85 @@ TEST(X11Events, LettersFollowTheLayoutTheCallerReads) {
 TEST(X11Events, KeysWithoutAPlatformCodeAreDropped) {
   Fixture f;
   EXPECT_TRUE(f.Run({Key(KeyPress, KEY_MUTE, 1), Key(KeyRelease, KEY_MUTE, 2)}).empty());
+}
+
+// A German layout, where the right Alt key is AltGr; and two key numbers
+// without a key of their own, as a tool sending a symbol the layout lacks
+// puts it on one for the moment.
+constexpr unsigned kSpareKeycode = 247;
+constexpr unsigned kOtherSpareKeycode = 248;
+unsigned long GermanKeysym(unsigned keycode) {
+  switch (keycode) {
+    case Keycode(KEY_RIGHTALT): return XK_ISO_Level3_Shift;
+    case Keycode(KEY_LEFTALT): return XK_Alt_L;
+    case Keycode(KEY_MUTE): return XF86XK_AudioMute;
+    case kSpareKeycode: return XF86XK_AudioPlay;
+    case kOtherSpareKeycode: return XK_ISO_Level3_Shift;
+    default: return NoSymbol;
+  }
+}
+
+XEvent KeyNumber(int type, unsigned keycode, Time time, unsigned state = 0) {
+  XEvent event = Key(type, 0, time, state);
+  event.xkey.keycode = keycode;
+  return event;
+}
+
+// AltGr comes as the platform's keyboards send it: Ctrl, then the right Alt,
+// each an ordinary key (a close request of the saver's), released the
+// other way round; Alt alone stays a system key, and the media keys are
+// ordinary keys wherever they sit.
+TEST(X11Events, AltGrIsCtrlThenAltAndMediaKeysAreOrdinaryKeys) {
+  struct Key {
+    Kind kind;
+    UINT virtualKey;
+    UINT scanCode;
+    bool extended;
+    bool system;
+    bool repeat;
+  };
+  constexpr Key kCtrlDown{Kind::KeyDown, VK_CONTROL, 0x1D, false, false, false};
+  constexpr Key kAltGrAltDown{Kind::KeyDown, VK_MENU, 0x38, true, false, false};
+  struct Case {
+    const char* label;
+    std::vector<XEvent> events;
+    std::vector<Key> expected;
+  } const cases[] = {
+      {"AltGr pressed", {KeyNumber(KeyPress, Keycode(KEY_RIGHTALT), 1)}, {kCtrlDown, kAltGrAltDown}},
+      {"AltGr pressed and let go",
+       {KeyNumber(KeyPress, Keycode(KEY_RIGHTALT), 1), KeyNumber(KeyRelease, Keycode(KEY_RIGHTALT), 2, Mod5Mask)},
+       {kCtrlDown, kAltGrAltDown, {Kind::KeyUp, VK_MENU, 0x38, true, false, false},
+        {Kind::KeyUp, VK_CONTROL, 0x1D, false, false, false}}},
+      {"AltGr held: both repeat",
+       {KeyNumber(KeyPress, Keycode(KEY_RIGHTALT), 1), KeyNumber(KeyPress, Keycode(KEY_RIGHTALT), 2, Mod5Mask)},
+       {kCtrlDown, kAltGrAltDown, {Kind::KeyDown, VK_CONTROL, 0x1D, false, false, true},
+        {Kind::KeyDown, VK_MENU, 0x38, true, false, true}}},
+      {"AltGr on a spare key number", {KeyNumber(KeyPress, kOtherSpareKeycode, 1)}, {kCtrlDown, kAltGrAltDown}},
+      {"the left Alt on the same layout", {KeyNumber(KeyPress, Keycode(KEY_LEFTALT), 1)},
+       {{Kind::KeyDown, VK_MENU, 0x38, false, true, false}}},
+      {"mute", {KeyNumber(KeyPress, Keycode(KEY_MUTE), 1)}, {{Kind::KeyDown, 0xAD, 0x20, true, false, false}}},
+      {"play on a spare key number", {KeyNumber(KeyPress, kSpareKeycode, 1)},
+       {{Kind::KeyDown, 0xB3, 0x22, true, false, false}}},
+      {"mute with Alt held is a system key, as any key is",
+       {KeyNumber(KeyPress, Keycode(KEY_MUTE), 1, Mod1Mask)}, {{Kind::KeyDown, 0xAD, 0x20, true, true, false}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    X11EventTranslator translator(GermanKeysym);
+    translator.AddWindow(kHost, kMain, 0, 0);
+    std::deque<InputEvent> out;
+    for (const XEvent& event : c.events) translator.Translate(event, nullptr, out);
+    ASSERT_EQ(out.size(), c.expected.size());
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(out[i].kind, c.expected[i].kind);
+      EXPECT_EQ(out[i].virtualKey, c.expected[i].virtualKey);
+      EXPECT_EQ(out[i].scanCode, c.expected[i].scanCode);
+      EXPECT_EQ(out[i].extendedKey, c.expected[i].extended);
+      EXPECT_EQ(out[i].systemKey, c.expected[i].system);
+      EXPECT_EQ(out[i].repeat, c.expected[i].repeat);
+    }
+  }
 }
 
 struct Expected {

@@ -5,9 +5,10 @@
 // server.
 #include <gtest/gtest.h>
 
-#include "host/frame_pacing.h"
+#include "host/desktop/frame_pacing.h"
 #include "host/x11/x11_host.h"
 #include "private_xvfb.h"
+#include "support/step_deadline.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -69,8 +70,16 @@ class X11HostTest : public ::testing::Test {
     return observer_ != nullptr;
   }
   static void SkipBecause(const std::string& why) { GTEST_SKIP() << why; }
+  // For a step's deadline: the server goes with the test program.
+  pid_t ServerGroup() const { return xvfb_ != nullptr ? xvfb_->Pid() : 0; }
+  static std::string TestName() { return ::testing::UnitTest::GetInstance()->current_test_info()->name(); }
   void TearDown() override {
-    hosts_.clear();
+    {
+      // Closing a host closes its windows and lets go of the server's
+      // shared memory, waiting for the server's answer.
+      saver_test::StepDeadline deadline(std::chrono::seconds(20), "closing the hosts of " + TestName(), ServerGroup());
+      hosts_.clear();
+    }
     if (observer_ != nullptr) XCloseDisplay(observer_);
   }
   Host& NewHost(desktop::DrawTarget target = {}) {
@@ -697,7 +706,11 @@ TEST_F(X11HostTest, ACloseSignalEndsAWaitForInputAtOnce) {
       raise(SIGTERM);  // taken on this thread
     });
     pthread_sigmask(SIG_BLOCK, &term, nullptr);
-    host.WaitForInput();
+    {
+      saver_test::StepDeadline deadline(std::chrono::seconds(10), "the wait for input a close signal is to end",
+                                        ServerGroup());
+      host.WaitForInput();
+    }
     const std::int64_t returnedNs = desktop::MonotonicNowNs();
     sender.join();
     pthread_sigmask(SIG_UNBLOCK, &term, nullptr);

@@ -4,9 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "ddraw/palette_convert.h"
-#include "host/frame_scaling.h"
-#include "host/sharp_scaler.h"
+#include "host/picture/frame_scaling.h"
+#include "host/picture/sharp_scaler.h"
 #include "host/x11/x11_presenter.h"
+#include "descriptor_dropping_proxy.h"
 #include "private_xvfb.h"
 
 #include <X11/Xlib.h>
@@ -29,6 +30,7 @@
 namespace platform::x11 {
 namespace {
 
+using testing::DescriptorDroppingProxy;
 using testing::PrivateXvfb;
 
 constexpr int kFrameWidth = 640;
@@ -69,6 +71,15 @@ class FrameSequence {
 
   const std::uint8_t* Indices() const { return indices_.data(); }
   const PALETTEENTRY* Palette() const { return palette_.data(); }
+  // The index of the first pixel that is not of index 0.
+  std::uint8_t AnIndexShown() const {
+    for (int y = 0; y < kFrameHeight; ++y)
+      for (int x = 0; x < kFrameWidth; ++x)
+        if (const std::uint8_t index = indices_[static_cast<std::size_t>(y) * kPitch + x]) return index;
+    return 0;
+  }
+  // One channel of one palette entry, by half its range.
+  void ShiftChannel(std::uint8_t index, BYTE PALETTEENTRY::*channel) { palette_[index].*channel ^= 0x80; }
 
  private:
   void Set(int x, int y, std::uint8_t value) { indices_[static_cast<std::size_t>(y) * kPitch + x] = value; }
@@ -141,14 +152,25 @@ std::string DifferingAfterAWhile(Display* observer, Window window, int width, in
   return seen;
 }
 
+// How the presenter reaches the server: directly, or through a relay that
+// passes no descriptor (descriptor_dropping_proxy.h).
+enum class Connection { kDirect, kWithoutDescriptors };
+
 // Shows 24 moving frames on a window of width x height on a private Xvfb,
 // and after every sixth the window must hold that frame enlarged whole, as
-// another client reads it. inUse is called while the presenter lives.
+// another client reads it (directly). inUse is called while the presenter
+// lives.
 void ShowsEveryFrameWhole(int width, int height, PixelSharing sharing,
-                          const std::function<void(const X11Presenter&)>& inUse = nullptr) {
+                          const std::function<void(const X11Presenter&)>& inUse = nullptr,
+                          Connection connection = Connection::kDirect) {
   PrivateXvfb xvfb({"-screen", "0", std::to_string(width) + "x" + std::to_string(height) + "x24"});
   if (xvfb.Name().empty()) GTEST_SKIP() << "no Xvfb";
-  Display* display = XOpenDisplay(xvfb.Name().c_str());
+  std::unique_ptr<DescriptorDroppingProxy> proxy;
+  if (connection == Connection::kWithoutDescriptors) {
+    proxy = std::make_unique<DescriptorDroppingProxy>(xvfb.Name());
+    ASSERT_NE(proxy->Name(), "") << proxy->Why();
+  }
+  Display* display = XOpenDisplay(proxy ? proxy->Name().c_str() : xvfb.Name().c_str());
   ASSERT_NE(display, nullptr);
   const int screen = DefaultScreen(display);
   const Window window = CoverScreen(display, width, height);
@@ -225,6 +247,41 @@ TEST(X11PresenterPool, FramesSentWhileTheServerIsHeldShowAsSentOnceItReadsThem) 
   XCloseDisplay(display);
 }
 
+// The same indices again with one colour changed in one channel alone:
+// the window shows the new colour on that frame, whichever channel it is.
+TEST(X11PresenterPalette, AChangeOfOneChannelAloneShowsOnTheNextFrame) {
+  constexpr int kWidth = 1280;
+  constexpr int kHeight = 960;
+  PrivateXvfb xvfb({"-screen", "0", std::to_string(kWidth) + "x" + std::to_string(kHeight) + "x24"});
+  if (xvfb.Name().empty()) GTEST_SKIP() << "no Xvfb";
+  Display* display = XOpenDisplay(xvfb.Name().c_str());
+  ASSERT_NE(display, nullptr);
+  const int screen = DefaultScreen(display);
+  const Window window = CoverScreen(display, kWidth, kHeight);
+  auto presenter = std::make_unique<X11Presenter>(display, window, DefaultVisual(display, screen),
+                                                  DefaultDepth(display, screen), kFrameWidth, kFrameHeight, kWidth,
+                                                  kHeight);
+  Display* observer = XOpenDisplay(xvfb.Name().c_str());
+  ASSERT_NE(observer, nullptr);
+  FrameSequence frames(5);
+  frames.Next(0);
+  presenter->Present(frames.Indices(), kPitch, frames.Palette());
+  ASSERT_EQ(DifferingAfterAWhile(observer, window, kWidth, kHeight, Expected(frames, kWidth, kHeight)), "");
+  const std::uint8_t shown = frames.AnIndexShown();
+  ASSERT_NE(shown, 0);
+  const std::pair<const char*, BYTE PALETTEENTRY::*> channels[] = {
+      {"blue", &PALETTEENTRY::peBlue}, {"green", &PALETTEENTRY::peGreen}, {"red", &PALETTEENTRY::peRed}};
+  for (const auto& [name, channel] : channels) {
+    SCOPED_TRACE(std::string(name) + " alone of index " + std::to_string(shown));
+    frames.ShiftChannel(shown, channel);
+    presenter->Present(frames.Indices(), kPitch, frames.Palette());
+    ASSERT_EQ(DifferingAfterAWhile(observer, window, kWidth, kHeight, Expected(frames, kWidth, kHeight)), "");
+  }
+  presenter.reset();
+  XCloseDisplay(observer);
+  XCloseDisplay(display);
+}
+
 std::string SizeName(const ::testing::TestParamInfo<std::array<int, 2>>& info) {
   return std::to_string(info.param[0]) + "x" + std::to_string(info.param[1]);
 }
@@ -285,6 +342,25 @@ TEST_P(X11PresenterSharingTest, ShowsTheSameFramesAndLeavesNothingBehind) {
       EXPECT_TRUE(made.empty()) << made.size() << " segments made";
     }
   });
+}
+
+// A server that refuses the memory file (its descriptor never reaches it)
+// is given a System V segment instead, and shows the same frames; the
+// segment is marked for removal as ever.
+TEST(X11PresenterSharing, AServerThatRefusesTheMemoryFileGetsASystemVSegment) {
+  const bool segmentsListed = std::ifstream("/proc/sysvipc/shm").good();
+  const auto before = SegmentsOfThisProcess();
+  ShowsEveryFrameWhole(
+      1366, 768, PixelSharing::kMemoryFile,
+      [&](const X11Presenter& presenter) {
+        EXPECT_EQ(presenter.Sharing(), PixelSharing::kSystemV);
+        if (!segmentsListed) return;
+        auto made = SegmentsOfThisProcess();
+        std::erase_if(made, [&](const auto& segment) { return std::ranges::count(before, segment) > 0; });
+        ASSERT_EQ(made.size(), 1u);
+        EXPECT_TRUE(made[0].second) << "segment " << made[0].first << " is not marked for removal";
+      },
+      Connection::kWithoutDescriptors);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, X11PresenterSharingTest,
