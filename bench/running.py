@@ -687,7 +687,8 @@ def print_ratios(result, out=print):
     if pinning:
         helper = "unpinned" if pinning["helper"] is None else f"on core {pinning['helper']}"
         out(f"  pinned (taskset): the X server on core {pinning['server']}, the measured programs on core "
-            f"{pinning['program']}, bench/first_frame {helper}")
+            f"{pinning['program']}, bench/first_frame {helper}" +
+            ("; the Wayland host's sessions not pinned" if result.get("wayland") else ""))
     else:
         out("  not pinned (--cpus pins them)")
 
