@@ -6,7 +6,7 @@
 // changes on that server.
 //
 //   put_floor [--how put|pixmap] [--sync none|frame|end|recorded] [--split K]
-//             [--skip-ms MS] [--hz HZ] RECORD
+//             [--rewrite] [--skip-ms MS] [--hz HZ] RECORD
 //   put_floor --describe [--skip-ms MS] RECORD
 //
 // --how put     each rectangle an XShmPutImage from the segment, laid out as
@@ -20,6 +20,12 @@
 // --sync recorded  an XSync wherever the program made one within a frame.
 // --split K     each rectangle sent as K strips of rows (the same pixels in
 //               K times the requests: what a request costs the server);
+// --rewrite     each rectangle's pixels written into the segment afresh
+//               (copied from a private copy) right before it is sent, as a
+//               program that makes its pixels writes them: the least such
+//               a program pays itself, and the server then reads memory
+//               just written by another core rather than pixels prepared
+//               once (--how put only);
 // --skip-ms     frames recorded in the first MS after the first are not
 //               sent (default 1000: the start is not the steady state).
 // --describe    only says what the frames hold, as one JSON line: frames,
@@ -144,6 +150,7 @@ struct Options {
   double skipMs = 1000;
   double hz = 60;
   int split = 1;
+  bool rewrite = false;
   std::string record;
   bool describe = false;
 };
@@ -151,7 +158,8 @@ struct Options {
 Options Parse(int argc, char** argv) {
   Options options;
   const char* usage =
-      "usage: put_floor [--how put|pixmap] [--sync none|frame|end|recorded] [--split K] [--skip-ms MS] [--hz HZ] RECORD\n"
+      "usage: put_floor [--how put|pixmap] [--sync none|frame|end|recorded] [--split K] [--rewrite] [--skip-ms MS]\n"
+      "                 [--hz HZ] RECORD\n"
       "       put_floor --describe [--skip-ms MS] RECORD";
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -164,6 +172,8 @@ Options Parse(int argc, char** argv) {
       options.skipMs = std::atof(argv[++i]);
     } else if (arg == "--split" && valued) {
       options.split = std::atoi(argv[++i]);
+    } else if (arg == "--rewrite") {
+      options.rewrite = true;
     } else if (arg == "--describe") {
       options.describe = true;
     } else if (arg == "--hz" && valued) {
@@ -177,6 +187,7 @@ Options Parse(int argc, char** argv) {
   if (options.record.empty() || (options.how != "put" && options.how != "pixmap") ||
       (options.sync != "none" && options.sync != "frame" && options.sync != "end" &&
        options.sync != "recorded") || !(options.hz > 0) || options.split < 1 ||
+      (options.rewrite && options.how != "put") ||
       !(options.skipMs >= 0))
     Fail(usage);
   return options;
@@ -306,6 +317,9 @@ int main(int argc, char** argv) {
   // the first frame.
   auto* pixels = reinterpret_cast<std::uint32_t*>(shm.shmaddr);
   for (std::int64_t i = 0; i < segmentBytes / 4; ++i) pixels[i] = 0x00808080u + static_cast<std::uint32_t>(i & 0x3f);
+  // What --rewrite copies from: the same pixels, in memory of this program's own.
+  std::vector<char> prepared;
+  if (options.rewrite) prepared.assign(shm.shmaddr, shm.shmaddr + segmentBytes);
   if (!XShmAttach(display, &shm)) Fail("XShmAttach failed");
 
   const Window window = ShowWindow(display);
@@ -337,6 +351,12 @@ int main(int argc, char** argv) {
       if (s.sync) {
         if (options.sync == "recorded") XSync(display, False);
         continue;
+      }
+      if (options.rewrite) {
+        for (int r = s.srcY; r < s.srcY + s.height; ++r) {
+          const std::int64_t at = s.offset + std::int64_t{r} * s.bytesPerLine + std::int64_t{s.srcX} * 4;
+          std::memcpy(shm.shmaddr + at, prepared.data() + at, static_cast<std::size_t>(s.width) * 4);
+        }
       }
       for (int k = 0; k < options.split; ++k) {
         const int top = s.height * k / options.split;

@@ -31,7 +31,10 @@ from the running saver (bench/record_puts, loaded into it), and in every
 round bench/put_floor sends exactly those rectangles again, paced at
 REFRESH_HZ, from pixels prepared once in a shared segment, on a fresh Xvfb
 of the same size: its CPU and the X server's, taken as the saver's are, is
-the least any client pays to show those changes on that server.
+the least any client pays to show those changes on that server. Then
+put_floor --rewrite does the same, writing each rectangle's pixels into the
+segment afresh before sending it: the least a program that makes its
+pixels pays, the write being its own part.
 Another build of the saver (against) can be measured in the same rounds,
 right after this one at each size, for a before and after in one sitting.
 References: XScreenSaver's hacks (REFERENCES) on the root of a fresh Xvfb
@@ -83,12 +86,13 @@ def size_name(size):
 
 
 class Xvfb:
-    """An X server of its own, at one size, stopped by its pid."""
+    """An X server of its own, at one size, stopped by its pid; on the
+    cores the pinning gives it, if any."""
 
-    def __init__(self, size):
+    def __init__(self, size, pinning=None):
         read_end, write_end = os.pipe()
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{size[0]}x{size[1]}x24",
+            pinned(pinning, "server") + ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{size[0]}x{size[1]}x24",
              "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL)
@@ -121,6 +125,23 @@ class Xvfb:
         self.close()
 
 
+def parse_cpus(text):
+    """SERVER,PROGRAM[,HELPER]: the core numbers the X server, the measured
+    program and bench/first_frame each run on."""
+    parts = text.split(",")
+    if len(parts) not in (2, 3) or not all(part.isdigit() for part in parts):
+        raise ValueError(f"not cores: {text!r} (SERVER,PROGRAM[,HELPER])")
+    cores = [int(part) for part in parts]
+    return {"server": cores[0], "program": cores[1], "helper": cores[2] if len(cores) == 3 else None}
+
+
+def pinned(pinning, role):
+    """The command prefix that runs a process of this role on its core
+    (taskset), or nothing when not pinned."""
+    core = pinning.get(role) if pinning else None
+    return [] if core is None else ["taskset", "-c", str(core)]
+
+
 def read_line(fd, deadline):
     """One line from a pipe, or what came before the deadline or the end."""
     data = b""
@@ -138,10 +159,13 @@ def read_line(fd, deadline):
 class Session:
     """The program started through bench/first_frame on one X server."""
 
-    def __init__(self, build, xvfb, command, watch_ms, timeout):
+    def __init__(self, build, xvfb, command, watch_ms, timeout, pinning=None):
+        # The helper execs the program through taskset, which execs it in
+        # turn: the pid the helper reports is the program's.
         self.helper = subprocess.Popen(
+            pinned(pinning, "helper") +
             [os.path.join(build, "bench", "first_frame"), "--timeout", str(timeout), "--watch-ms", str(watch_ms),
-             "--"] + command,
+             "--"] + pinned(pinning, "program") + command,
             env=xvfb.env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         line = read_line(self.helper.stdout.fileno(), time.monotonic() + timeout + watch_ms / 1000 + 10)
         if not line.strip():
@@ -222,9 +246,9 @@ def copy_floor_ns(build, nbytes, into=None):
     return next(iter(json.loads(out).values()))
 
 
-def run_session(build, size, settle, window, watch_ms, command):
-    with Xvfb(size) as xvfb:
-        session = Session(build, xvfb, command, watch_ms, START_TIMEOUT)
+def run_session(build, size, settle, window, watch_ms, command, pinning=None):
+    with Xvfb(size, pinning) as xvfb:
+        session = Session(build, xvfb, command, watch_ms, START_TIMEOUT, pinning)
         try:
             # The settle counts from the first frame; the helper's watch is
             # part of it, the rest is quiet.
@@ -304,15 +328,18 @@ def record_presentation(build, program, size, seconds, path):
     return json.loads(out.stdout)
 
 
-def floor_session(build, size, settle, window, record):
-    """bench/put_floor sending the record on a fresh X server: its CPU and
-    the X server's, per frame, and the frames it sent late."""
-    run = run_session(build, size, settle, window, 0, [os.path.join(build, "bench", "put_floor"), record])
+def floor_session(build, size, settle, window, record, pinning=None, rewrite=False):
+    """bench/put_floor sending the record on a fresh X server (with rewrite,
+    writing each rectangle's pixels afresh first): its CPU and the X
+    server's, per frame, and the frames it sent late."""
+    command = [os.path.join(build, "bench", "put_floor")] + (["--rewrite"] if rewrite else []) + [record]
+    run = run_session(build, size, settle, window, 0, command, pinning)
     match = re.search(r"(\d+) frames sent, (\d+) late", run["said"])
     return {
         "client_cpu": run["saver_cpu"],
         "x_cpu": run["x_cpu"],
         "frame_us": per_frame_us(run["saver_cpu"] + run["x_cpu"]),
+        "client_us": per_frame_us(run["saver_cpu"]),
         "x_us": per_frame_us(run["x_cpu"]),
         "late_share": int(match.group(2)) / max(1, int(match.group(1))) if match else None,
     }
@@ -387,9 +414,9 @@ def median(values):
     return statistics.median(values) if values else None
 
 
-def against_session(build, size, settle, window, watch_ms, program):
+def against_session(build, size, settle, window, watch_ms, program, pinning=None):
     """Saver + X per frame of another build of the saver."""
-    run = run_session(build, size, settle, window, watch_ms, [program, "/s"])
+    run = run_session(build, size, settle, window, watch_ms, [program, "/s"], pinning)
     return per_frame_us(run["saver_cpu"] + run["x_cpu"])
 
 
@@ -397,7 +424,7 @@ FLOOR_RECORD_S = 4.0  # the record's length after the first frame; put_floor ski
 
 
 def measure(build, sizes=None, rounds=3, settle=1.0, window=5.0, watch_ms=800, holds=(3.0, 9.0),
-            callgrind=True, references=None, program=None, floor=True, against=None, wayland=True, log=None):
+            callgrind=True, references=None, program=None, floor=True, against=None, wayland=True, pinning=None, log=None):
     log = log or (lambda *args, **kwargs: print(*args, file=sys.stderr, **kwargs))
     sizes = sizes or DEFAULT_SIZES
     program = program or os.path.join(build, "src", "quorvalin")
@@ -410,6 +437,7 @@ def measure(build, sizes=None, rounds=3, settle=1.0, window=5.0, watch_ms=800, h
     samples = {size: [] for size in sizes}
     reference_samples = {(name, size): [] for name in hacks for size in sizes}
     floor_samples = {size: [] for size in sizes}
+    rewritten_samples = {size: [] for size in sizes}
     against_samples = {size: [] for size in sizes}
     wayland_samples = {size: [] for size in sizes}
     if wayland:
@@ -431,22 +459,26 @@ def measure(build, sizes=None, rounds=3, settle=1.0, window=5.0, watch_ms=800, h
                 # The other build goes first in every other round, so that
                 # neither always comes first.
                 if against and r % 2:
-                    against_samples[size].append(against_session(build, size, settle, window, watch_ms, against))
+                    against_samples[size].append(
+                        against_session(build, size, settle, window, watch_ms, against, pinning))
                 # The Wayland host beside the X host in the same round, first
                 # in every other round.
                 if wayland and r % 2:
                     wayland_samples[size].append(wayland_running.run_session(size, settle, window, program))
-                run = run_session(build, size, settle, window, watch_ms, [program, "/s"])
+                run = run_session(build, size, settle, window, watch_ms, [program, "/s"], pinning)
                 if wayland and not r % 2:
                     wayland_samples[size].append(wayland_running.run_session(size, settle, window, program))
                 del run["said"]
                 samples[size].append(against_copy_floor(build, size, run))
                 if against and not r % 2:
-                    against_samples[size].append(against_session(build, size, settle, window, watch_ms, against))
+                    against_samples[size].append(
+                        against_session(build, size, settle, window, watch_ms, against, pinning))
                 if size in recorded:
-                    floor_samples[size].append(floor_session(build, size, settle, window, recorded[size][0]))
+                    floor_samples[size].append(floor_session(build, size, settle, window, recorded[size][0], pinning))
+                    rewritten_samples[size].append(
+                        floor_session(build, size, settle, window, recorded[size][0], pinning, rewrite=True))
                 for name, path in hacks.items():
-                    ref = run_session(build, size, settle, window, watch_ms, [path, "-root"])
+                    ref = run_session(build, size, settle, window, watch_ms, [path, "-root"], pinning)
                     del ref["said"]
                     reference_samples[(name, size)].append(ref)
     counts = {}
@@ -480,11 +512,9 @@ def measure(build, sizes=None, rounds=3, settle=1.0, window=5.0, watch_ms=800, h
         row["against"] = None
         if against:
             others = against_samples[size]
-            row["against"] = {
-                "frame_us": median(others),
-                # This program's saver + X over the other's, round by round.
-                "ratio": median(run["frame_us"] / other if other > 0 else None for run, other in zip(runs, others)),
-            }
+            # This program's saver + X over the other's, round by round.
+            ratios = [run["frame_us"] / other if other > 0 else None for run, other in zip(runs, others)]
+            row["against"] = {"frame_us": median(others), "ratio": median(ratios), "ratio_rounds": ratios}
         row["wayland"] = None
         if wayland:
             others = wayland_samples[size]
@@ -509,8 +539,16 @@ def measure(build, sizes=None, rounds=3, settle=1.0, window=5.0, watch_ms=800, h
                 f["frame_us"] / run["copy_us"] if run["copy_us"] else None for f, run in zip(floors, runs))
             row["floor"]["x_copies_per_frame"] = median(
                 f["x_us"] / run["copy_us"] if run["copy_us"] else None for f, run in zip(floors, runs))
-            row["floor"]["saver_to_floor"] = median(
-                run["frame_us"] / f["frame_us"] if f["frame_us"] > 0 else None for f, run in zip(floors, runs))
+            row["floor"]["saver_to_floor_rounds"] = [
+                run["frame_us"] / f["frame_us"] if f["frame_us"] > 0 else None for f, run in zip(floors, runs)]
+            row["floor"]["saver_to_floor"] = median(row["floor"]["saver_to_floor_rounds"])
+            # The same rectangles, their pixels written afresh each frame.
+            rewritten = rewritten_samples[size]
+            row["floor"]["rewritten"] = {key: median(run[key] for run in rewritten)
+                                         for key in ("client_us", "x_us", "frame_us", "late_share")}
+            row["floor"]["saver_to_rewritten_rounds"] = [
+                run["frame_us"] / f["frame_us"] if f["frame_us"] > 0 else None for f, run in zip(rewritten, runs)]
+            row["floor"]["saver_to_rewritten"] = median(row["floor"]["saver_to_rewritten_rounds"])
         row["references"] = {}
         for name in hacks:
             ref = reference_samples[(name, size)]
@@ -519,11 +557,13 @@ def measure(build, sizes=None, rounds=3, settle=1.0, window=5.0, watch_ms=800, h
                 "program_cpu": median(run["saver_cpu"] for run in ref),
                 "x_cpu": median(run["x_cpu"] for run in ref),
                 # The saver's saver + X over the reference's, round by round.
-                "saver_to_reference": median(
+                "saver_to_reference_rounds": [
                     (run["saver_cpu"] + run["x_cpu"]) / (other["saver_cpu"] + other["x_cpu"])
                     if other["saver_cpu"] + other["x_cpu"] > 0 else None
-                    for run, other in zip(runs, ref)),
+                    for run, other in zip(runs, ref)],
             }
+            row["references"][name]["saver_to_reference"] = median(
+                row["references"][name]["saver_to_reference_rounds"])
         row.update(counts.get(size, {}))
         rows.append(row)
     return {
@@ -531,7 +571,7 @@ def measure(build, sizes=None, rounds=3, settle=1.0, window=5.0, watch_ms=800, h
         "callgrind_holds_s": list(holds) if counts else None,
         "frames_counted_as": f"calls from {FRAME_CALLER} to the host's Present (callgrind call counts)",
         "refresh_hz": REFRESH_HZ, "references": list(hacks), "program": program, "floor": floor,
-        "against": against, "wayland": wayland,
+        "against": against, "wayland": wayland, "pinning": pinning,
         "sizes": rows,
     }
 
@@ -609,6 +649,48 @@ def print_floor_table(result, out=print):
         print_against(result, out)
     if result.get("wayland"):
         print_wayland(result, out)
+    print_ratios(result, out)
+
+
+def spread(values):
+    """The median of the rounds' ratios, with the least and the largest."""
+    values = [v for v in values if v is not None]
+    if not values:
+        return "n/a"
+    return f"{median(values):.2f} ({min(values):.2f}-{max(values):.2f})"
+
+
+def print_ratios(result, out=print):
+    """The ratios a change is judged by, per size, each with the range of
+    its rounds: on a shared machine a difference inside that range is not
+    one the run has shown."""
+    names = result["references"]
+    columns = (["saver+X / floor", "/ rewritten floor"] if result.get("floor") else []) + [f"/ {name}+X" for name in names] + (
+        ["/ other build"] if result.get("against") else [])
+    if not columns:
+        return
+    out("")
+    out(f"the ratios, per size: median of the {result['rounds']} rounds' ratios (least-largest), each taken "
+        "within one round")
+    out(f"  {'size':>9} " + " ".join(f"{column:>19}" for column in columns))
+    for row in result["sizes"]:
+        cells = []
+        if result.get("floor"):
+            cells.append(spread(row["floor"]["saver_to_floor_rounds"]) if row["floor"] else "n/a")
+            cells.append(spread(row["floor"]["saver_to_rewritten_rounds"]) if row["floor"] else "n/a")
+        for name in names:
+            cells.append(spread(row["references"][name]["saver_to_reference_rounds"]))
+        if result.get("against"):
+            cells.append(spread(row["against"]["ratio_rounds"]))
+        out(f"  {row['size']:>9} " + " ".join(f"{cell:>19}" for cell in cells))
+    pinning = result.get("pinning")
+    if pinning:
+        helper = "unpinned" if pinning["helper"] is None else f"on core {pinning['helper']}"
+        out(f"  pinned (taskset): the X server on core {pinning['server']}, the measured programs on core "
+            f"{pinning['program']}, bench/first_frame {helper}" +
+            ("; the Wayland host's sessions not pinned" if result.get("wayland") else ""))
+    else:
+        out("  not pinned (--cpus pins them)")
 
 
 def print_wayland(result, out=print):
@@ -671,3 +753,21 @@ def print_presentation_floor(result, out=print):
     out("  floor us: bench/put_floor's CPU + the X server's per frame while it sends those rectangles at "
         f"{result['refresh_hz']} Hz by XShmPutImage from pixels prepared once; X us: the X server's alone; "
         "/ warm: over the warm memcpy of the same round; late: frames put_floor sent more than a frame late")
+    out("")
+    out("where each one's time goes, us a frame (medians): the program's own, the X server's")
+    out(f"  {'size':>9} {'saver':>6} {'X':>6} {'floor':>6} {'X':>6} {'rewritten floor':>15} {'X':>6} "
+        f"{'saver at 1.3 x floor':>20}")
+    for row in result["sizes"]:
+        floor = row["floor"]
+        if not floor:
+            continue
+        rewritten = floor["rewritten"]
+        saver_us, x_us = per_frame_us(row["saver_cpu"]), per_frame_us(row["x_cpu"])
+        budget = 1.3 * floor["frame_us"] - x_us if floor["frame_us"] is not None else None
+        out(f"  {row['size']:>9} {fmt(saver_us, '.0f'):>6} {fmt(x_us, '.0f'):>6} "
+            f"{fmt(per_frame_us(floor['client_cpu']), '.0f'):>6} {fmt(floor['x_us'], '.0f'):>6} "
+            f"{fmt(rewritten['client_us'], '.0f'):>15} {fmt(rewritten['x_us'], '.0f'):>6} {fmt(budget, '.0f'):>20}")
+    out("  rewritten floor: put_floor --rewrite, the same rectangles with their pixels written into the shared "
+        "memory afresh each frame, as a program that makes them must (its own part is that write); saver at 1.3 x "
+        "floor: what the saver's own part may cost for saver + X to be 1.3 x the floor, with the X server's part "
+        "as measured beside it")

@@ -19,7 +19,8 @@ using desktop::FrameRect;
 // through it, and only when it is full does the program wait for the server
 // to have read it all: waiting once a frame costs the program and the server
 // a wake-up each, about a quarter of what the server's copy of a
-// 1920 x 1080 frame's changes costs it.
+// 1920 x 1080 frame's changes costs it. The question that wait asks goes
+// with the frame before (Flush), so that its answer is mostly there by then.
 constexpr std::size_t kPoolBytes = 4u << 20;
 
 // What one more rectangle costs beside its pixels, as window pixels that
@@ -52,6 +53,9 @@ struct X11Presenter::Pool {
   std::size_t used = 0;
   bool pending = false;  // the server may still read what was sent
   bool putSinceFlush = false;  // shared pixels were put and may still be buffered
+  // The server was asked to answer after the last put (AskForReading).
+  bool readingAsked = false;
+  std::size_t lastNeeded = 0;  // the pixels the last frame needed
 };
 
 X11Presenter::X11Presenter(Display* display, Window window, Visual* visual, int depth, int frameWidth,
@@ -182,6 +186,7 @@ void X11Presenter::StopSharing() {
   pool.shared.Stop();
   pool.pending = false;
   pool.putSinceFlush = false;
+  pool.readingAsked = false;
   pool.used = 0;
   pool.plain.resize(pool.capacity);
   pool.pixels = pool.plain.data();
@@ -293,6 +298,7 @@ void X11Presenter::Draw(const std::uint8_t* indices, int pitch, const PALETTEENT
     const FrameRect& area = areas_.emplace_back(scaler_.AreaShowing(part));
     needed += static_cast<std::size_t>(std::max(0, area.width)) * static_cast<std::size_t>(std::max(0, area.height));
   }
+  pool_->lastNeeded = needed;
   if (pool_->used + needed > pool_->capacity) StartPoolOver();
   for (const FrameRect& area : areas_) Send(indices, pitch, area);
   shown_ = true;
@@ -302,6 +308,15 @@ void X11Presenter::Draw(const std::uint8_t* indices, int pitch, const PALETTEENT
 void X11Presenter::Flush() {
   Pool& pool = *pool_;
   if (pool.putSinceFlush) {
+    // Where a frame like this one will not fit in what is left, the next
+    // starts the pool over: the server is asked now whether it has read it
+    // all, and answers with this frame, so that the next one finds the
+    // answer come instead of waiting for it, as XSync would, with a
+    // wake-up more of the program and the server each.
+    if (pool.capacity - pool.used < pool.lastNeeded) {
+      pool.shared.AskForReading();
+      pool.readingAsked = true;
+    }
     // Xlib handed over what it had buffered when the first put took the
     // connection from it: what is left is XCB's.
     pool.shared.Flush();
@@ -313,10 +328,12 @@ void X11Presenter::Flush() {
 
 void X11Presenter::StartPoolOver() {
   // Requests run in order: once the server answers, it has read all that
-  // was sent from the pool.
-  if (pool_->pending) XSync(display_, False);
+  // was sent from the pool. Asked after the last put (Flush), its answer
+  // has mostly come by now.
+  if (pool_->pending && !(pool_->readingAsked && pool_->shared.AwaitReading())) XSync(display_, False);
   pool_->used = 0;
   pool_->pending = false;
+  pool_->readingAsked = false;
 }
 
 void X11Presenter::Send(const std::uint8_t* indices, int pitch, const FrameRect& area) {
@@ -349,6 +366,7 @@ void X11Presenter::Send(const std::uint8_t* indices, int pitch, const FrameRect&
       pool.shared.Put(window_, gc_, pixels, area.width, rows, depth_, x, y);
       pool.pending = true;
       pool.putSinceFlush = true;
+      pool.readingAsked = false;
       pool.used += needed;
       continue;
     }

@@ -122,8 +122,29 @@ void SharedPixels::Put(Drawable drawable, GC gc, const std::uint32_t* pixels, in
 
 void SharedPixels::Flush() { xcb_flush(XGetXCBConnection(display_)); }
 
+void SharedPixels::AskForReading() {
+  xcb_connection_t* connection = XGetXCBConnection(display_);
+  // Only the latest answer is awaited: an earlier one is dropped as it comes.
+  if (asked_) xcb_discard_reply(connection, askedSequence_);
+  askedSequence_ = xcb_get_input_focus(connection).sequence;
+  asked_ = true;
+}
+
+bool SharedPixels::AwaitReading() {
+  if (!asked_) return false;
+  asked_ = false;
+  xcb_generic_error_t* error = nullptr;
+  // Null only when the connection is gone, which Xlib's own handler sees.
+  std::free(xcb_get_input_focus_reply(XGetXCBConnection(display_), xcb_get_input_focus_cookie_t{askedSequence_},
+                                      &error));
+  std::free(error);
+  return true;
+}
+
 void SharedPixels::Stop() {
   if (way_ == PixelSharing::kNone) return;
+  if (asked_) xcb_discard_reply(XGetXCBConnection(display_), askedSequence_);
+  asked_ = false;
   xcb_shm_detach(XGetXCBConnection(display_), segmentId_);
   XSync(display_, False);
   if (way_ == PixelSharing::kMemoryFile) {

@@ -50,6 +50,16 @@ class SharedPixels {
   void Put(Drawable drawable, GC gc, const std::uint32_t* pixels, int width, int height, int depth, int x, int y);
   // Sends what was Put and is still buffered, without reading anything.
   void Flush();
+  // Asks the server a question it answers at once, without waiting for the
+  // answer: requests run in order, so once it has come the server has read
+  // everything put before it. Sent with the next Flush; the answer then
+  // travels while the program sleeps between frames, and is read with the
+  // events. Only while something is shared.
+  void AskForReading();
+  // Waits for the answer to the last AskForReading, unless it has come
+  // already: true when there was one to wait for (the server has read all
+  // that was put before it), false when none was asked since.
+  bool AwaitReading();
 
   // The server lets go of the memory, then the memory goes: from now on
   // nothing is shared. Waits for the server.
@@ -64,6 +74,8 @@ class SharedPixels {
   PixelSharing way_ = PixelSharing::kNone;
   std::uint32_t* address_ = nullptr;  // set exactly while something is shared
   std::uint32_t segmentId_ = 0;  // the server's name for the memory
+  bool asked_ = false;  // an AskForReading not yet awaited
+  unsigned askedSequence_ = 0;  // its request's number, for its answer
 };
 
 }  // namespace platform::x11
