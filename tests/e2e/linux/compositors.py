@@ -541,7 +541,7 @@ class Sway(Session):
     def add_bar(self):
         """waybar in the top layer, across the top of every output, in a
         colour of its own; once it shows on the last output."""
-        need("waybar")
+        need("waybar", "dbus-run-session")
         config = os.path.join(self.runtime, "waybar.json")
         style = os.path.join(self.runtime, "waybar.css")
         with open(config, "w") as f:
@@ -551,7 +551,11 @@ class Sway(Session):
             f.write("window#waybar { background-color: #%02x%02x%02x; }\n" % self.BAR_COLOUR)
         for path in (config, style):
             os.chmod(path, 0o644)
-        self.bar = self.start_as_user(["waybar", "--config", config, "--style", style], "waybar", self.client_env())
+        # A session bus of its own: a waybar that registers as an
+        # application (Debian 13's) ends when it finds no bus, where it
+        # would otherwise start one with dbus-launch.
+        self.bar = self.start_as_user(["dbus-run-session", "--", "waybar", "--config", config, "--style", style],
+                                      "waybar", self.client_env())
         last = sorted(self.outputs())[-1]
         self.wait_for(f"the bar on {last}", lambda: self.bar_shown(last), process=self.bar)
 
@@ -564,12 +568,15 @@ class Sway(Session):
         its app id), in a colour of its own; once sway says so and it shows."""
         need("foot")
         colour = "%02x%02x%02x" % self.TERMINAL_COLOUR
+        # A new window opens on the focused output, which at sway's start
+        # is not always the first (sway 1.10 starts with the second focused).
+        first = sorted(self.outputs())[0]
+        self.swaymsg("focus", "output", first)
         self.terminal = self.start_as_user(
             ["foot", "--config=/dev/null", f"--app-id={self.TERMINAL_APP_ID}", "-o", f"colors.background={colour}",
              "sleep", "3600"], "foot", self.client_env())
         self.wait_for("the terminal full screen and focused", lambda: self.terminal_state() == (1, True),
                       process=self.terminal)
-        first = sorted(self.outputs())[0]
         self.wait_for(f"the terminal shown on {first}", lambda: self.terminal_shown(first), process=self.terminal)
 
     def terminal_shown(self, output):
