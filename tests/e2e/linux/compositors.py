@@ -480,12 +480,20 @@ class Sway(Session):
     def client_env(self, **changes):
         return super().client_env(SWAYSOCK=self.swaysock, **changes)
 
+    def can_unplug(self):
+        """Whether this sway unplugs a headless output when told to (sway
+        1.7 has no such command: it answers that the subcommand is invalid,
+        where one that has it says that no output has the name asked)."""
+        reply = self.swaymsg("output", "quorvalin-no-such-output", "unplug", check=False) or [{}]
+        return "subcommand" not in str(reply[0].get("error", ""))
+
     def unplug(self, output):
-        """Takes an output away, as unplugging it does: on the Wayland back
-        end, the parent sway closes the output's window (sway 1.7 cannot
-        turn a headless output off, nor unplug it)."""
-        if self.backend != "wayland":
-            raise Failure("an output can be taken away only on sway's Wayland back end")
+        """Takes an output away, as unplugging it does: on the headless back
+        end sway's own command does it, where sway has one (can_unplug); on
+        the Wayland back end, the parent sway closes the output's window."""
+        if self.backend == "headless":
+            self.swaymsg("output", output, "unplug")
+            return
         windows = [node["id"] for node in self.parent.nodes() if node.get("name") == f"wlroots - {output}"]
         if len(windows) != 1:
             raise Failure(f"no window of {output} in the parent sway: {self.parent.views()}")
