@@ -480,12 +480,20 @@ class Sway(Session):
     def client_env(self, **changes):
         return super().client_env(SWAYSOCK=self.swaysock, **changes)
 
+    def can_unplug(self):
+        """Whether this sway unplugs a headless output when told to (sway
+        1.7 has no such command: it answers that the subcommand is invalid,
+        where one that has it says that no output has the name asked)."""
+        reply = self.swaymsg("output", "quorvalin-no-such-output", "unplug", check=False) or [{}]
+        return "subcommand" not in str(reply[0].get("error", ""))
+
     def unplug(self, output):
-        """Takes an output away, as unplugging it does: on the Wayland back
-        end, the parent sway closes the output's window (sway 1.7 cannot
-        turn a headless output off, nor unplug it)."""
-        if self.backend != "wayland":
-            raise Failure("an output can be taken away only on sway's Wayland back end")
+        """Takes an output away, as unplugging it does: on the headless back
+        end sway's own command does it, where sway has one (can_unplug); on
+        the Wayland back end, the parent sway closes the output's window."""
+        if self.backend == "headless":
+            self.swaymsg("output", output, "unplug")
+            return
         windows = [node["id"] for node in self.parent.nodes() if node.get("name") == f"wlroots - {output}"]
         if len(windows) != 1:
             raise Failure(f"no window of {output} in the parent sway: {self.parent.views()}")
@@ -541,7 +549,7 @@ class Sway(Session):
     def add_bar(self):
         """waybar in the top layer, across the top of every output, in a
         colour of its own; once it shows on the last output."""
-        need("waybar")
+        need("waybar", "dbus-run-session")
         config = os.path.join(self.runtime, "waybar.json")
         style = os.path.join(self.runtime, "waybar.css")
         with open(config, "w") as f:
@@ -551,7 +559,11 @@ class Sway(Session):
             f.write("window#waybar { background-color: #%02x%02x%02x; }\n" % self.BAR_COLOUR)
         for path in (config, style):
             os.chmod(path, 0o644)
-        self.bar = self.start_as_user(["waybar", "--config", config, "--style", style], "waybar", self.client_env())
+        # A session bus of its own: a waybar that registers as an
+        # application (Debian 13's) ends when it finds no bus, where it
+        # would otherwise start one with dbus-launch.
+        self.bar = self.start_as_user(["dbus-run-session", "--", "waybar", "--config", config, "--style", style],
+                                      "waybar", self.client_env())
         last = sorted(self.outputs())[-1]
         self.wait_for(f"the bar on {last}", lambda: self.bar_shown(last), process=self.bar)
 
@@ -564,12 +576,15 @@ class Sway(Session):
         its app id), in a colour of its own; once sway says so and it shows."""
         need("foot")
         colour = "%02x%02x%02x" % self.TERMINAL_COLOUR
+        # A new window opens on the focused output, which at sway's start
+        # is not always the first (sway 1.10 starts with the second focused).
+        first = sorted(self.outputs())[0]
+        self.swaymsg("focus", "output", first)
         self.terminal = self.start_as_user(
             ["foot", "--config=/dev/null", f"--app-id={self.TERMINAL_APP_ID}", "-o", f"colors.background={colour}",
              "sleep", "3600"], "foot", self.client_env())
         self.wait_for("the terminal full screen and focused", lambda: self.terminal_state() == (1, True),
                       process=self.terminal)
-        first = sorted(self.outputs())[0]
         self.wait_for(f"the terminal shown on {first}", lambda: self.terminal_shown(first), process=self.terminal)
 
     def terminal_shown(self, output):

@@ -206,11 +206,16 @@ def case_sway_keyboard_without_keymap(d, args):
 
 def case_sway_outputs_change(d, args):
     """Outputs added while the saver runs on sway are covered black; an output
-    taken away (its window closed, sway nested in another) loses its cover
+    taken away (unplugged by sway's command, or where sway has none its
+    window closed, sway nested in another) loses its cover
     (the saver destroys the surface it had there); the saver keeps its
     picture on the first output and still ends on a key."""
     colours = sheet_colours(args.sheet)
-    sway = Sway(d, outputs=2, xwayland=True, backend="wayland")
+    sway = Sway(d, outputs=2, xwayland=True)
+    if not sway.can_unplug():
+        # Nested in another sway instead, whose window an output is.
+        sway.close()
+        sway = Sway(d, outputs=2, xwayland=True, backend="wayland")
     try:
         saver = sway.launch_saver(env_line="WAYLAND_DEBUG=client ")
         names = shown(sway, saver, colours)
@@ -247,27 +252,28 @@ def case_sway_outputs_change(d, args):
 def cover_destroyed(log):
     """From the saver's protocol log (WAYLAND_DEBUG=client): whether, after the
     first wl_output removed from the registry, the layer surface it had made
-    on that output was destroyed."""
+    on that output was destroyed. The library names an object interface@id
+    or (Debian 13's) interface#id: either is taken."""
     lines = log.splitlines()
     bound = {}
     removal = None
     for index, line in enumerate(lines):
-        m = re.search(r'-> wl_registry@\d+\.bind\((\d+), "wl_output", \d+, '
-                      r'new id (?:wl_output|\[unknown\])@(\d+)\)', line)
+        m = re.search(r'-> wl_registry[@#]\d+\.bind\((\d+), "wl_output", \d+, '
+                      r'new id (?:wl_output|\[unknown\])[@#](\d+)\)', line)
         if m:
             bound[m.group(1)] = m.group(2)
-        m = re.search(r"wl_registry@\d+\.global_remove\((\d+)\)", line)
+        m = re.search(r"wl_registry[@#]\d+\.global_remove\((\d+)\)", line)
         if m and m.group(1) in bound and removal is None:
             removal = index, bound[m.group(1)]
     if removal is None:
         return False
     index, output = removal
     surfaces = [m.group(1) for m in (re.search(
-        rf"-> zwlr_layer_shell_v1@\d+\.get_layer_surface\(new id zwlr_layer_surface_v1@(\d+), wl_surface@\d+, "
-        rf"wl_output@{output},", line) for line in lines[:index]) if m]
+        rf"-> zwlr_layer_shell_v1[@#]\d+\.get_layer_surface\(new id zwlr_layer_surface_v1[@#](\d+), "
+        rf"wl_surface[@#]\d+, wl_output[@#]{output},", line) for line in lines[:index]) if m]
     if not surfaces:
         raise Failure(f"the saver made no layer surface on the removed output wl_output@{output}")
-    return any(re.search(rf"-> zwlr_layer_surface_v1@{surfaces[-1]}\.destroy\(\)", line) for line in lines[index:])
+    return any(re.search(rf"-> zwlr_layer_surface_v1[@#]{surfaces[-1]}\.destroy\(\)", line) for line in lines[index:])
 
 
 def case_sway_seat_without_keyboard(d, args):

@@ -357,6 +357,12 @@ class Desktop:
         if said:
             raise Failure(f"{process.label} wrote to stderr: {said!r}")
 
+    def release(self, process):
+        """Closes the error file of a start that has ended and been looked
+        at, so that a case of many starts holds a descriptor only for those
+        still running (a login's soft limit of open files may be 1,024)."""
+        process.err.close()
+
     def expect_running(self, process, why):
         if process.poll() is not None:
             raise Failure(f"{process.label} ended ({process.returncode}) after {why}")

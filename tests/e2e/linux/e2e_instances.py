@@ -471,6 +471,7 @@ def case_early_signals(d, args):
         d.finish(process)
         if lock_files(locks):
             raise Failure(f"{what}: ended and left {lock_files(locks)}")
+        d.release(process)
 
     try:
         for signum in (*CLOSE_SIGNALS, signal.SIGALRM):

@@ -3,6 +3,7 @@
 #include "host/desktop/frame_pacing.h"
 #include "host/desktop/input_wait.h"
 #include "host/wayland/wlr_layer_shell.h"
+#include "xdg-output-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
 #include <poll.h>
@@ -43,11 +44,26 @@ void OnName(void*, wl_output*, const char*) {}
 void OnSeatName(void*, wl_seat*, const char*) {}
 void OnDescription(void*, wl_output*, const char*) {}
 
-void ReleaseOutput(wl_output* output) {
-  if (wl_output_get_version(output) >= WL_OUTPUT_RELEASE_SINCE_VERSION)
-    wl_output_release(output);
+void OnLogicalPosition(void* data, zxdg_output_v1*, std::int32_t x, std::int32_t y) {
+  auto* output = static_cast<Output*>(data);
+  output->x = x;
+  output->y = y;
+  output->placed = true;
+}
+void OnLogicalSize(void*, zxdg_output_v1*, std::int32_t, std::int32_t) {}
+void OnPlacementName(void*, zxdg_output_v1*, const char*) {}
+void OnPlacementDescription(void*, zxdg_output_v1*, const char*) {}
+
+// xdg-output's version 3 sends no done of its own: wl_output's covers it.
+constexpr std::uint32_t kPlacementVersion = 3;
+
+void ReleaseOutput(Output& output) {
+  if (output.placement != nullptr) zxdg_output_v1_destroy(output.placement);
+  output.placement = nullptr;
+  if (wl_output_get_version(output.output) >= WL_OUTPUT_RELEASE_SINCE_VERSION)
+    wl_output_release(output.output);
   else
-    wl_output_destroy(output);
+    wl_output_destroy(output.output);
 }
 
 void ReleaseSeat(wl_seat* seat) {
@@ -70,8 +86,9 @@ std::string NamedSocket() {
 Connection::Connection(wl_display* display) : display_(display) {}
 
 Connection::~Connection() {
-  for (auto& output : outputs_) ReleaseOutput(output->output);
+  for (auto& output : outputs_) ReleaseOutput(*output);
   outputs_.clear();
+  if (placements_ != nullptr) zxdg_output_manager_v1_destroy(placements_);
   if (seat_ != nullptr) ReleaseSeat(seat_);
   if (layerShell_ != nullptr) layer_shell::DestroyShell(layerShell_);
   if (wmBase_ != nullptr) xdg_wm_base_destroy(wmBase_);
@@ -127,7 +144,7 @@ void Connection::OnGlobalRemoved(void* data, wl_registry*, std::uint32_t name) {
   std::unique_ptr<Output> output = std::move(*gone);
   outputs.erase(gone);
   if (self->listener_ != nullptr) self->listener_->OutputsChanged();
-  ReleaseOutput(output->output);
+  ReleaseOutput(*output);
 }
 
 void Connection::Bind(std::uint32_t name, const char* interface, std::uint32_t version) {
@@ -155,11 +172,18 @@ void Connection::Bind(std::uint32_t name, const char* interface, std::uint32_t v
     wl_output_add_listener(output->output, &kOutputListener, output.get());
     // Version 1 sends no done: what it says is all there is.
     if (version < 2) output->done = true;
+    AskPlacement(*output);
     outputs_.push_back(std::move(output));
     if (version < 2 && listener_ != nullptr) listener_->OutputsChanged();
   } else if (is == xdg_wm_base_interface.name && wmBase_ == nullptr) {
     wmBase_ = BindAs<xdg_wm_base>(registry_, name, &xdg_wm_base_interface, 1);
     xdg_wm_base_add_listener(wmBase_, &kWmBaseListener, nullptr);
+  } else if (is == zxdg_output_manager_v1_interface.name && placements_ == nullptr) {
+    placements_ = BindAs<zxdg_output_manager_v1>(registry_, name, &zxdg_output_manager_v1_interface,
+                                                 std::min(version, kPlacementVersion));
+    // Outputs announced before it are asked now; their answers come with
+    // the next round trip, as the outputs' own did.
+    for (auto& output : outputs_) AskPlacement(*output);
   } else if (is == zwlr_layer_shell_v1_interface.name && layerShell_ == nullptr) {
     layerShell_ = BindAs<zwlr_layer_shell_v1>(registry_, name, &zwlr_layer_shell_v1_interface,
                                               std::min<std::uint32_t>(version, layer_shell::kVersion));
@@ -170,6 +194,22 @@ void Connection::OnSeatCapabilities(void* data, wl_seat* seat, std::uint32_t cap
   auto* self = static_cast<Connection*>(data);
   self->seatCapabilities_ = capabilities;
   if (self->listener_ != nullptr) self->listener_->SeatCapabilities(seat, capabilities);
+}
+
+void Connection::AskPlacement(Output& output) {
+  if (placements_ == nullptr || output.placement != nullptr) return;
+  output.placement = zxdg_output_manager_v1_get_xdg_output(placements_, output.output);
+  static constexpr zxdg_output_v1_listener kPlacementListener = {OnLogicalPosition, OnLogicalSize, OnPlacementDone,
+                                                                 OnPlacementName, OnPlacementDescription};
+  zxdg_output_v1_add_listener(output.placement, &kPlacementListener, &output);
+}
+
+void Connection::OnPlacementDone(void* data, zxdg_output_v1*) {
+  // Versions 1 and 2 end a change of place with this done, after
+  // wl_output's.
+  auto* output = static_cast<Output*>(data);
+  auto* self = static_cast<Connection*>(output->owner);
+  if (output->done && self->listener_ != nullptr) self->listener_->OutputsChanged();
 }
 
 void Connection::OnOutputDone(void* data, wl_output*) {
@@ -183,6 +223,9 @@ std::vector<const Output*> Connection::Outputs() const {
   std::vector<const Output*> done;
   for (const auto& output : outputs_)
     if (output->done && output->width > 0 && output->height > 0) done.push_back(output.get());
+  const auto atOrigin = std::find_if(done.begin(), done.end(),
+                                     [](const Output* o) { return o->placed && o->x == 0 && o->y == 0; });
+  if (atOrigin != done.end()) std::rotate(done.begin(), atOrigin, atOrigin + 1);
   return done;
 }
 

@@ -1,8 +1,8 @@
 // The connection to the compositor the environment names, and the globals
 // the host works with: wl_compositor, wl_shm, the first wl_seat, every
-// wl_output (in the order announced, followed as they come and go),
-// xdg_wm_base (answered when it pings), and where offered
-// zwlr_layer_shell_v1.
+// wl_output (followed as they come and go), xdg_wm_base (answered when it
+// pings), and where offered zwlr_layer_shell_v1 and zxdg_output_manager_v1
+// (where each output lies in the desktop's layout).
 //
 // Only WAYLAND_DISPLAY (a name in XDG_RUNTIME_DIR or an absolute path) or a
 // connection the compositor handed down (WAYLAND_SOCKET) is ever used: never
@@ -19,6 +19,8 @@
 
 struct xdg_wm_base;
 struct zwlr_layer_shell_v1;
+struct zxdg_output_manager_v1;
+struct zxdg_output_v1;
 
 namespace platform::wayland {
 
@@ -30,6 +32,12 @@ struct Output {
   int refreshMilliHz = 0;
   int scale = 1;
   bool done = false;  // its first description is complete
+  // Its top-left corner in the desktop's layout, where the compositor says
+  // (xdg-output); wl_output's own position is 0, 0 on many compositors.
+  zxdg_output_v1* placement = nullptr;
+  bool placed = false;
+  int x = 0;
+  int y = 0;
   void* owner = nullptr;  // the connection, for its listener
 };
 
@@ -92,7 +100,11 @@ class Connection {
   std::uint32_t SeatCapabilities() const { return seatCapabilities_; }
   xdg_wm_base* WmBase() const { return wmBase_; }
   zwlr_layer_shell_v1* LayerShell() const { return layerShell_; }
-  // Every output with a complete description, in the order announced.
+  // Every output with a complete description: the one at the layout's
+  // origin first (where the desktop's primary monitor is, as Windows has
+  // it), then the others in the order announced. The order of announcement
+  // alone says nothing of the layout: sway 1.10 announces the output at
+  // its origin after the one to its right.
   std::vector<const Output*> Outputs() const;
 
  private:
@@ -102,7 +114,9 @@ class Connection {
   static void OnGlobalRemoved(void* data, wl_registry* registry, std::uint32_t name);
   static void OnOutputDone(void* data, wl_output* output);
   static void OnSeatCapabilities(void* data, wl_seat* seat, std::uint32_t capabilities);
+  static void OnPlacementDone(void* data, zxdg_output_v1* placement);
   void Bind(std::uint32_t name, const char* interface, std::uint32_t version);
+  void AskPlacement(Output& output);
 
   wl_display* display_ = nullptr;
   wl_registry* registry_ = nullptr;
@@ -114,6 +128,7 @@ class Connection {
   std::uint32_t seatCapabilities_ = 0;
   xdg_wm_base* wmBase_ = nullptr;
   zwlr_layer_shell_v1* layerShell_ = nullptr;
+  zxdg_output_manager_v1* placements_ = nullptr;
   std::vector<std::unique_ptr<Output>> outputs_;
   Listener* listener_ = nullptr;
   bool signalWaiting_ = false;
