@@ -36,6 +36,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -86,10 +87,20 @@ Record ReadRecord(const char* path) {
           record.width > 16384 || record.height > 16384)
         Fail(2, "line " + std::to_string(number) + ": size needs a width and a height, 1 to 16384");
     } else if (word == "commit") {
+      std::vector<std::int32_t> numbers;
+      bool integers = true;
+      while (integers && words >> word) {
+        char* end = nullptr;
+        errno = 0;
+        const long value = std::strtol(word.c_str(), &end, 10);
+        integers = *end == '\0' && errno == 0 && value >= INT32_MIN && value <= INT32_MAX;
+        numbers.push_back(static_cast<std::int32_t>(value));
+      }
+      if (!integers || numbers.size() % 4 != 0)
+        Fail(2, "line " + std::to_string(number) + ": a commit holds groups of four integers");
       std::vector<Rect> frame;
-      Rect rect{};
-      while (words >> rect.x >> rect.y >> rect.width >> rect.height) frame.push_back(rect);
-      if (!words.eof()) Fail(2, "line " + std::to_string(number) + ": a commit holds groups of four integers");
+      for (std::size_t i = 0; i < numbers.size(); i += 4)
+        frame.push_back({numbers[i], numbers[i + 1], numbers[i + 2], numbers[i + 3]});
       record.frames.push_back(std::move(frame));
     } else {
       Fail(2, "line " + std::to_string(number) + ": neither size nor commit");
