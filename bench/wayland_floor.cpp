@@ -9,7 +9,7 @@
 // it computes nothing, so its CPU and the compositor's while it runs are the
 // floor of showing those commits on that compositor.
 //
-//   wayland_floor [--frames N] RECORD
+//   wayland_floor [--frames N] [--touch] RECORD
 //
 // RECORD (text, bench/wayland_running.py writes it from the saver's
 // WAYLAND_DEBUG=client log):
@@ -19,9 +19,15 @@
 //
 // --frames N   ends after N commits of the picture (default: until SIGTERM
 //              or SIGINT).
+// --touch      writes each commit's rectangles in the buffer (one colour a
+//              frame) before committing it, as every client that draws
+//              does: the compositor then reads pixels just written, in the
+//              caches, as it does the saver's, rather than pixels written
+//              once at the start. Its own CPU is then that fill.
 //
-// At the end it says on stderr how many frames it committed and how many
-// waited for a buffer to come back, and exits with 0. Exit code 2: the
+// At the end it says on stderr how many frames it committed, how many
+// waited for a buffer to come back and how many buffers it made, and exits
+// with 0. Exit code 2: the
 // record is unreadable or holds no frame, or the compositor lacks what this
 // needs (wl_compositor 4, wl_shm, wlr-layer-shell, an output), or the
 // picture surface is not the record's size. Exit code 1: the connection
@@ -113,6 +119,8 @@ Record ReadRecord(const char* path) {
 
 struct Buffer {
   wl_buffer* buffer = nullptr;
+  std::uint32_t* pixels = nullptr;
+  std::size_t bytes = 0;
   bool busy = false;
 };
 
@@ -134,8 +142,9 @@ std::unique_ptr<Buffer> MakeBuffer(wl_shm* shm, int width, int height, bool patt
         pixels[static_cast<std::size_t>(y) * width + x] =
             static_cast<std::uint32_t>(((x * 255 / width) << 16) | ((y * 255 / height) << 8) | 0x40);
   }
-  munmap(mapped, bytes);
   auto made = std::make_unique<Buffer>();
+  made->pixels = static_cast<std::uint32_t*>(mapped);
+  made->bytes = bytes;
   wl_shm_pool* pool = wl_shm_create_pool(shm, fd, static_cast<std::int32_t>(bytes));
   made->buffer = wl_shm_pool_create_buffer(pool, 0, width, height, width * 4, WL_SHM_FORMAT_XRGB8888);
   wl_shm_pool_destroy(pool);
@@ -193,6 +202,7 @@ struct Floor {
   std::size_t next = 0;
   wl_callback* frame = nullptr;
   bool due = false;  // a frame callback came (or the first configure): commit as soon as a buffer is free
+  bool touch = false;
   long committed = 0;
   long waited = 0;
   bool waiting = false;
@@ -251,6 +261,17 @@ std::size_t Floor::FreeBuffer(const Surface& surface) {
   return buffers.size() - 1;
 }
 
+// The part of rect inside the buffer, in one colour.
+void Fill(Buffer& buffer, int width, int height, const Rect& rect, std::uint32_t colour) {
+  const int left = std::clamp(rect.x, 0, width), top = std::clamp(rect.y, 0, height);
+  const int right = static_cast<int>(std::clamp<std::int64_t>(std::int64_t{rect.x} + rect.width, left, width));
+  const int bottom = static_cast<int>(std::clamp<std::int64_t>(std::int64_t{rect.y} + rect.height, top, height));
+  for (int y = top; y < bottom; ++y) {
+    std::uint32_t* row = buffer.pixels + static_cast<std::size_t>(y) * width;
+    std::fill(row + left, row + right, colour);
+  }
+}
+
 void Floor::CommitDue(Surface& surface) {
   if (!due || frame != nullptr || !surface.configured) return;
   const std::size_t slot = FreeBuffer(surface);
@@ -268,8 +289,11 @@ void Floor::CommitDue(Surface& surface) {
   if (committed == 0) {
     wl_surface_damage_buffer(surface.surface, 0, 0, surface.width, surface.height);
   } else {
-    for (const Rect& rect : record.frames[next])
+    const std::uint32_t colour = static_cast<std::uint32_t>(committed * 0x010305) & 0xFFFFFF;
+    for (const Rect& rect : record.frames[next]) {
+      if (touch) Fill(*buffer, surface.width, surface.height, rect, colour);
       wl_surface_damage_buffer(surface.surface, rect.x, rect.y, rect.width, rect.height);
+    }
     next = (next + 1) % record.frames.size();
   }
   frame = wl_surface_frame(surface.surface);
@@ -286,6 +310,7 @@ void OnSignal(int) { stopping = 1; }
 
 int main(int argc, char** argv) {
   long frames = -1;
+  bool touch = false;
   const char* path = nullptr;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -293,16 +318,19 @@ int main(int argc, char** argv) {
       char* end = nullptr;
       frames = std::strtol(argv[++i], &end, 10);
       if (*end != '\0' || frames <= 0) Fail(2, "--frames needs a count above 0");
+    } else if (arg == "--touch") {
+      touch = true;
     } else if (path == nullptr && arg.rfind("--", 0) != 0) {
       path = argv[i];
     } else {
-      Fail(2, "usage: wayland_floor [--frames N] RECORD");
+      Fail(2, "usage: wayland_floor [--frames N] [--touch] RECORD");
     }
   }
-  if (path == nullptr) Fail(2, "usage: wayland_floor [--frames N] RECORD");
+  if (path == nullptr) Fail(2, "usage: wayland_floor [--frames N] [--touch] RECORD");
 
   Floor floor;
   floor.record = ReadRecord(path);
+  floor.touch = touch;
   std::signal(SIGTERM, OnSignal);
   std::signal(SIGINT, OnSignal);
 
@@ -353,9 +381,14 @@ int main(int argc, char** argv) {
     floor.CommitDue(picture);
   }
   wl_display_flush(display);
-  std::fprintf(stderr, "%ld frames committed, %ld waited for a buffer\n", floor.committed, floor.waited);
-  for (auto& buffer : floor.buffers) wl_buffer_destroy(buffer->buffer);
-  for (auto& buffer : floor.black) wl_buffer_destroy(buffer->buffer);
+  std::fprintf(stderr, "%ld frames committed, %ld waited for a buffer, %zu buffers\n", floor.committed, floor.waited,
+               floor.buffers.size());
+  for (auto* buffers : {&floor.buffers, &floor.black}) {
+    for (auto& buffer : *buffers) {
+      wl_buffer_destroy(buffer->buffer);
+      munmap(buffer->pixels, buffer->bytes);
+    }
+  }
   if (floor.frame != nullptr) wl_callback_destroy(floor.frame);
   for (auto& surface : floor.surfaces) {
     layer_shell::Destroy(surface->layer);

@@ -2,8 +2,9 @@
 """bench/wayland_floor, briefly: the record bench/wayland_running.py makes
 of a WAYLAND_DEBUG log holds the picture surface's commits alone; it ends with 2 and one line on records it
 cannot replay, with 2 on a sway whose surface is not the record's size, and
-replays a tiny record on sway headless for a number of commits, then ends
-with 0 and says how many it committed (its figures are bench/measure's).
+replays a tiny record on sway headless for a number of commits (as it is
+and writing the rectangles), then ends with 0 and says how many it
+committed (its figures are bench/measure's).
 
   wayland_floor_smoke.py BUILD      exit 77: no sway, grim or setpriv
 """
@@ -92,7 +93,9 @@ def main():
     sway = wayland_running.Sway((640, 480))
     try:
         staged = compositors.stage_program(floor, os.path.join(sway.runtime, "stage"))
-        records = {"tiny": "size 640 480\ncommit 0 0 16 16\ncommit\ncommit 100 100 50 40 600 440 40 40\n",
+        # Rectangles reaching out of the buffer are the compositor's to
+        # clip, and --touch writes only their part inside it.
+        records = {"tiny": "size 640 480\ncommit 0 0 16 16\ncommit\ncommit 100 100 50 40 600 440 80 80 -8 -8 16 16\n",
                    "other size": "size 320 240\ncommit 0 0 16 16\n"}
         paths = {}
         for name, text in records.items():
@@ -100,9 +103,10 @@ def main():
             with open(paths[name], "w") as f:
                 f.write(text)
             os.chmod(paths[name], 0o644)
-        result = run([staged, "--frames", "30", paths["tiny"]], sway)
-        if result.returncode != 0 or "30 frames committed" not in result.stderr:
-            fail(f"the tiny record: exit {result.returncode}, said {result.stderr!r}")
+        for touch in ([], ["--touch"]):
+            result = run([staged, "--frames", "30"] + touch + [paths["tiny"]], sway)
+            if result.returncode != 0 or "30 frames committed" not in result.stderr:
+                fail(f"the tiny record {touch}: exit {result.returncode}, said {result.stderr!r}")
         result = run([staged, paths["other size"]], sway)
         if result.returncode != 2 or "320x240" not in result.stderr:
             fail(f"a record of another size: exit {result.returncode}, said {result.stderr!r}")

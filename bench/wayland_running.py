@@ -274,10 +274,11 @@ def record_damage(size, seconds, program, path):
     return describe(size, frames)
 
 
-def floor_session(build, size, settle, window, record):
+def floor_session(build, size, settle, window, record, touch=False):
     """bench/wayland_floor committing the record on a fresh sway at that
-    size: its and sway's CPU, taken as the saver's are, and the frames that
-    waited for a buffer."""
+    size (touch: writing each commit's rectangles first): its and sway's
+    CPU, taken as the saver's are, the frames that waited for a buffer and
+    the buffers it made."""
     sway = Sway(size)
     try:
         staged = compositors.stage_program(os.path.join(build, "bench", "wayland_floor"),
@@ -285,13 +286,15 @@ def floor_session(build, size, settle, window, record):
         copy = os.path.join(sway.runtime, "stage", "record.txt")
         shutil.copy(record, copy)
         os.chmod(copy, 0o644)
-        run = client_session(sway, [staged, copy], settle, window, "bench/wayland_floor")
+        run = client_session(sway, [staged] + (["--touch"] if touch else []) + [copy], settle, window,
+                             "bench/wayland_floor")
     finally:
         sway.close()
-    match = re.search(r"(\d+) frames committed, (\d+) waited", run["said"])
+    match = re.search(r"(\d+) frames committed, (\d+) waited for a buffer, (\d+) buffers", run["said"])
     return {
         "client_cpu": run["client_cpu"],
         "compositor_cpu": run["compositor_cpu"],
         "committed": int(match.group(1)) if match else None,
         "waited_share": int(match.group(2)) / max(1, int(match.group(1))) if match else None,
+        "buffers": int(match.group(3)) if match else None,
     }
