@@ -519,7 +519,8 @@ def measure(build, sizes=None, rounds=3, settle=1.0, window=5.0, watch_ms=800, h
         if wayland_floor:
             floors, others = wayland_floor_samples[size], wayland_samples[size]
             row["wayland_floor"] = {key: median(f[key] for f in floors)
-                                    for key in ("client_cpu", "compositor_cpu", "waited_share")}
+                                    for key in ("client_cpu", "compositor_cpu", "waited_share", "commits_per_s")}
+            row["wayland_floor"]["buffers_max"] = max((f["buffers"] or 0) for f in floors)
             row["wayland_floor"]["sum_cpu"] = median(f["client_cpu"] + f["compositor_cpu"] for f in floors)
             row["wayland_floor"]["committed"] = damage[size][1]
             # Round by round: the saver + sway over the floor + sway; sway
@@ -717,7 +718,8 @@ def print_wayland_floor(result, out=print):
     out("")
     out("the Wayland floor: the saver's recorded commits committed again on sway by a client that computes nothing "
         "(same rounds, medians)")
-    out(f"  {'size':>9} {'rects':>5} {'px/commit':>9} {'commits/s':>9} {'saver':>6} {'sway':>6} {'floor':>6} "
+    out(f"  {'size':>9} {'rects':>5} {'px/commit':>9} {'commits/s':>9} {'floor/s':>7} {'bufs':>4} {'saver':>6} "
+        f"{'sway':>6} {'floor':>6} "
         f"{'sway':>6} {'X host':>6} {'Xvfb':>6} {'saver+sway/floor+sway':>21} {'sway share':>10} "
         f"{'floor+sway/X':>12} {'waited':>6}")
     for row in result["sizes"]:
@@ -728,13 +730,14 @@ def print_wayland_floor(result, out=print):
         pct = lambda v: fmt(v, '.2f') + ' %'  # noqa: E731
         out(f"  {row['size']:>9} {fmt(sent['rectangles_per_frame'], '.1f'):>5} "
             f"{fmt(sent['pixels_per_frame'], ',.0f'):>9} {fmt(sent['commits_per_s'], '.1f'):>9} "
-            f"{pct(w['saver_cpu']):>6} {pct(w['compositor_cpu']):>6} {pct(f['client_cpu']):>6} "
+            f"{fmt(f['commits_per_s'], '.1f'):>7} {f['buffers_max']:>4} {pct(w['saver_cpu']):>6} {pct(w['compositor_cpu']):>6} {pct(f['client_cpu']):>6} "
             f"{pct(f['compositor_cpu']):>6} {pct(row['saver_cpu']):>6} {pct(row['x_cpu']):>6} "
             f"{fmt(f['saver_to_floor'], '.2f') + ' x':>21} {fmt(100 * f['sway_share'] if f['sway_share'] is not None else None, '.0f') + ' %':>10} "
             f"{fmt(f['floor_to_x'], '.2f') + ' x':>12} "
             f"{fmt(100 * f['waited_share'] if f['waited_share'] is not None else None, '.1f') + ' %':>6}")
     out("  rects, px/commit, commits/s: the saver's commits on sway as recorded (WAYLAND_DEBUG=client, the first "
-        "second dropped): damage_buffer rectangles and their pixels per commit, and the pace")
+        "second dropped): damage_buffer rectangles and their pixels per commit (overlaps counted twice), and the "
+        "pace; floor/s: the floor's commits a second from its first frame to SIGTERM; bufs: the most buffers it made")
     out("  saver, sway: the saver and sway with it (as above); floor, sway: bench/wayland_floor and sway with it, "
         "committing those rectangles in a loop on the same surfaces and buffers, one commit a frame callback; "
         "X host, Xvfb: the X host and its server")

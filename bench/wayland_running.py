@@ -174,6 +174,7 @@ def client_session(sway, argv, settle, window, what, env=None):
         "peak_rss_kib": peak,
         "first_frame_ms": 1000 * first,
         "sigterm_ms": 1000 * ended,
+        "ran_s": sent - started,
         "said": said,
     }
 
@@ -188,7 +189,7 @@ def run_session(size, settle, window, program):
     finally:
         sway.close()
     run["saver_cpu"] = run.pop("client_cpu")
-    del run["said"]
+    del run["said"], run["ran_s"]
     return run
 
 
@@ -297,4 +298,6 @@ def floor_session(build, size, settle, window, record, touch=False):
         "committed": int(match.group(1)) if match else None,
         "waited_share": int(match.group(2)) / max(1, int(match.group(1))) if match else None,
         "buffers": int(match.group(3)) if match else None,
+        # From its first frame on the output to SIGTERM: the pace it kept.
+        "commits_per_s": int(match.group(1)) / (run["ran_s"] - run["first_frame_ms"] / 1000) if match else None,
     }
