@@ -394,6 +394,11 @@ int main(int argc, char** argv) {
     layer_shell::Destroy(surface->layer);
     wl_surface_destroy(surface->surface);
   }
+  for (wl_output* output : globals.outputs) wl_output_destroy(output);
+  layer_shell::DestroyShell(globals.layerShell);
+  wl_shm_destroy(globals.shm);
+  wl_compositor_destroy(globals.compositor);
+  wl_registry_destroy(registry);
   wl_display_disconnect(display);
   return 0;
 }
