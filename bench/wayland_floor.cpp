@@ -5,7 +5,9 @@
 // same wl_shm buffers (XRGB8888 of the surface's size, at most three, the
 // one committed last taken again once released), and per frame callback
 // one commit of exactly the damage rectangles the saver committed, frame by
-// frame as recorded, over and over. The pixels are a pattern written once:
+// frame as recorded, over and over, paced as the saver is: at most one a
+// sixtieth of a second on its own clock, and none before the last one's
+// frame callback. The pixels are a pattern written once:
 // it computes nothing, so its CPU and the compositor's while it runs are the
 // floor of showing those commits on that compositor.
 //
@@ -48,6 +50,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -62,6 +65,15 @@ namespace layer_shell = platform::wayland::layer_shell;
 constexpr std::uint32_t kBufferDamageVersion = 4;
 // As many as the saver's host keeps.
 constexpr std::size_t kMaxBuffers = 3;
+// The saver's own pace: sway's headless output calls back a little more
+// often than 60 times a second.
+constexpr std::int64_t kFrameNs = 1'000'000'000 / 60;
+
+std::int64_t NowNs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
 
 [[noreturn]] void Fail(int code, const std::string& message) {
   std::fprintf(stderr, "wayland_floor: %s\n", message.c_str());
@@ -203,6 +215,7 @@ struct Floor {
   wl_callback* frame = nullptr;
   bool due = false;  // a frame callback came (or the first configure): commit as soon as a buffer is free
   bool touch = false;
+  std::int64_t tickNs = 0;  // the next commit not before then
   long committed = 0;
   long waited = 0;
   bool waiting = false;
@@ -274,6 +287,10 @@ void Fill(Buffer& buffer, int width, int height, const Rect& rect, std::uint32_t
 
 void Floor::CommitDue(Surface& surface) {
   if (!due || frame != nullptr || !surface.configured) return;
+  const std::int64_t now = NowNs();
+  if (now < tickNs) return;
+  // A late tick starts the pace again from now rather than catching up.
+  tickNs = now - tickNs > kFrameNs ? now + kFrameNs : tickNs + kFrameNs;
   const std::size_t slot = FreeBuffer(surface);
   if (slot == kMaxBuffers) {
     if (!waiting) ++waited;
@@ -368,7 +385,9 @@ int main(int argc, char** argv) {
     while (wl_display_prepare_read(display) != 0) wl_display_dispatch_pending(display);
     wl_display_flush(display);
     pollfd watched{fd, POLLIN, 0};
-    const int ready = poll(&watched, 1, 100);
+    const std::int64_t untilTick = floor.tickNs - NowNs();
+    const int timeoutMs = floor.due && untilTick > 0 ? static_cast<int>(untilTick / 1'000'000 + 1) : 100;
+    const int ready = poll(&watched, 1, std::min(timeoutMs, 100));
     if (ready > 0) {
       if (wl_display_read_events(display) != 0) Fail(1, "the connection failed");
     } else {
