@@ -421,10 +421,12 @@ def against_session(build, size, settle, window, watch_ms, program, pinning=None
 
 
 FLOOR_RECORD_S = 4.0  # the record's length after the first frame; put_floor skips its first second
+WAYLAND_RECORD_S = 6.0  # the same on sway; its first second is dropped from the record
 
 
 def measure(build, sizes=None, rounds=3, settle=1.0, window=5.0, watch_ms=800, holds=(3.0, 9.0),
-            callgrind=True, references=None, program=None, floor=True, against=None, wayland=True, pinning=None, log=None):
+            callgrind=True, references=None, program=None, floor=True, against=None, wayland=True, wayland_floor=True,
+            pinning=None, log=None):
     log = log or (lambda *args, **kwargs: print(*args, file=sys.stderr, **kwargs))
     sizes = sizes or DEFAULT_SIZES
     program = program or os.path.join(build, "src", "quorvalin")
@@ -445,6 +447,8 @@ def measure(build, sizes=None, rounds=3, settle=1.0, window=5.0, watch_ms=800, h
         if not wayland_running.available():
             log("  the Wayland host: skipped, no sway, grim or setpriv (scripts/install-deps)", flush=True)
             wayland = False
+    wayland_floor = wayland and wayland_floor
+    wayland_floor_samples = {size: [] for size in sizes}
     with tempfile.TemporaryDirectory(prefix="quorvalin-floor-") as records:
         recorded = {}
         if floor:
@@ -452,6 +456,12 @@ def measure(build, sizes=None, rounds=3, settle=1.0, window=5.0, watch_ms=800, h
                 log(f"  recording what the saver sends: {size_name(size)}", flush=True)
                 path = os.path.join(records, f"{size_name(size)}.puts")
                 recorded[size] = (path, record_presentation(build, program, size, FLOOR_RECORD_S, path))
+        damage = {}
+        if wayland_floor:
+            for size in sizes:
+                log(f"  recording what the saver commits on sway: {size_name(size)}", flush=True)
+                path = os.path.join(records, f"{size_name(size)}.damage")
+                damage[size] = (path, wayland_running.record_damage(size, WAYLAND_RECORD_S, program, path))
         for r in range(rounds):
             order = sizes[r % len(sizes):] + sizes[:r % len(sizes)]
             for size in order:
@@ -463,11 +473,19 @@ def measure(build, sizes=None, rounds=3, settle=1.0, window=5.0, watch_ms=800, h
                         against_session(build, size, settle, window, watch_ms, against, pinning))
                 # The Wayland host beside the X host in the same round, first
                 # in every other round.
+                # The Wayland floor beside the saver on sway: first of the
+                # three in every other round, last in the others.
+                if wayland_floor and r % 2:
+                    wayland_floor_samples[size].append(
+                        wayland_running.floor_session(build, size, settle, window, damage[size][0]))
                 if wayland and r % 2:
                     wayland_samples[size].append(wayland_running.run_session(size, settle, window, program))
                 run = run_session(build, size, settle, window, watch_ms, [program, "/s"], pinning)
                 if wayland and not r % 2:
                     wayland_samples[size].append(wayland_running.run_session(size, settle, window, program))
+                if wayland_floor and not r % 2:
+                    wayland_floor_samples[size].append(
+                        wayland_running.floor_session(build, size, settle, window, damage[size][0]))
                 del run["said"]
                 samples[size].append(against_copy_floor(build, size, run))
                 if against and not r % 2:
@@ -527,6 +545,27 @@ def measure(build, sizes=None, rounds=3, settle=1.0, window=5.0, watch_ms=800, h
             row["wayland"]["to_x"] = median(
                 (other["saver_cpu"] + other["compositor_cpu"]) / (run["saver_cpu"] + run["x_cpu"])
                 if run["saver_cpu"] + run["x_cpu"] > 0 else None for run, other in zip(runs, others))
+        row["wayland_floor"] = None
+        if wayland_floor:
+            floors, others = wayland_floor_samples[size], wayland_samples[size]
+            row["wayland_floor"] = {key: median(f[key] for f in floors)
+                                    for key in ("client_cpu", "compositor_cpu", "waited_share", "commits_per_s")}
+            row["wayland_floor"]["buffers_max"] = max((f["buffers"] or 0) for f in floors)
+            row["wayland_floor"]["sum_cpu"] = median(f["client_cpu"] + f["compositor_cpu"] for f in floors)
+            row["wayland_floor"]["committed"] = damage[size][1]
+            # Round by round: the saver + sway over the floor + sway; sway
+            # with the floor over the saver + sway (what of the saver's
+            # total no client avoids); the floor + sway over the X host +
+            # Xvfb.
+            row["wayland_floor"]["saver_to_floor"] = median(
+                (o["saver_cpu"] + o["compositor_cpu"]) / (f["client_cpu"] + f["compositor_cpu"])
+                if f["client_cpu"] + f["compositor_cpu"] > 0 else None for f, o in zip(floors, others))
+            row["wayland_floor"]["sway_share"] = median(
+                f["compositor_cpu"] / (o["saver_cpu"] + o["compositor_cpu"])
+                if o["saver_cpu"] + o["compositor_cpu"] > 0 else None for f, o in zip(floors, others))
+            row["wayland_floor"]["floor_to_x"] = median(
+                (f["client_cpu"] + f["compositor_cpu"]) / (run["saver_cpu"] + run["x_cpu"])
+                if run["saver_cpu"] + run["x_cpu"] > 0 else None for f, run in zip(floors, runs))
         row["floor"] = None
         if size in recorded:
             floors = floor_samples[size]
@@ -571,7 +610,7 @@ def measure(build, sizes=None, rounds=3, settle=1.0, window=5.0, watch_ms=800, h
         "callgrind_holds_s": list(holds) if counts else None,
         "frames_counted_as": f"calls from {FRAME_CALLER} to the host's Present (callgrind call counts)",
         "refresh_hz": REFRESH_HZ, "references": list(hacks), "program": program, "floor": floor,
-        "against": against, "wayland": wayland, "pinning": pinning,
+        "against": against, "wayland": wayland, "wayland_floor": wayland_floor, "pinning": pinning,
         "sizes": rows,
     }
 
@@ -649,6 +688,8 @@ def print_floor_table(result, out=print):
         print_against(result, out)
     if result.get("wayland"):
         print_wayland(result, out)
+    if result.get("wayland_floor"):
+        print_wayland_floor(result, out)
     print_ratios(result, out)
 
 
@@ -771,3 +812,35 @@ def print_presentation_floor(result, out=print):
         "memory afresh each frame, as a program that makes them must (its own part is that write); saver at 1.3 x "
         "floor: what the saver's own part may cost for saver + X to be 1.3 x the floor, with the X server's part "
         "as measured beside it")
+
+
+def print_wayland_floor(result, out=print):
+    out("")
+    out("the Wayland floor: the saver's recorded commits committed again on sway by a client that computes nothing "
+        "(same rounds, medians)")
+    out(f"  {'size':>9} {'rects':>5} {'px/commit':>9} {'commits/s':>9} {'floor/s':>7} {'bufs':>4} {'saver':>6} "
+        f"{'sway':>6} {'floor':>6} "
+        f"{'sway':>6} {'X host':>6} {'Xvfb':>6} {'saver+sway/floor+sway':>21} {'sway share':>10} "
+        f"{'floor+sway/X':>12} {'waited':>6}")
+    for row in result["sizes"]:
+        f, w = row["wayland_floor"], row["wayland"]
+        if not f:
+            continue
+        sent = f["committed"]
+        pct = lambda v: fmt(v, '.2f') + ' %'  # noqa: E731
+        out(f"  {row['size']:>9} {fmt(sent['rectangles_per_frame'], '.1f'):>5} "
+            f"{fmt(sent['pixels_per_frame'], ',.0f'):>9} {fmt(sent['commits_per_s'], '.1f'):>9} "
+            f"{fmt(f['commits_per_s'], '.1f'):>7} {f['buffers_max']:>4} {pct(w['saver_cpu']):>6} {pct(w['compositor_cpu']):>6} {pct(f['client_cpu']):>6} "
+            f"{pct(f['compositor_cpu']):>6} {pct(row['saver_cpu']):>6} {pct(row['x_cpu']):>6} "
+            f"{fmt(f['saver_to_floor'], '.2f') + ' x':>21} {fmt(100 * f['sway_share'] if f['sway_share'] is not None else None, '.0f') + ' %':>10} "
+            f"{fmt(f['floor_to_x'], '.2f') + ' x':>12} "
+            f"{fmt(100 * f['waited_share'] if f['waited_share'] is not None else None, '.1f') + ' %':>6}")
+    out("  rects, px/commit, commits/s: the saver's commits on sway as recorded (WAYLAND_DEBUG=client, the first "
+        "second dropped): damage_buffer rectangles and their pixels per commit (overlaps counted twice), and the "
+        "pace; floor/s: the floor's commits a second from its first frame to SIGTERM; bufs: the most buffers it made")
+    out("  saver, sway: the saver and sway with it (as above); floor, sway: bench/wayland_floor and sway with it, "
+        "committing those rectangles in a loop on the same surfaces and buffers, one commit a frame callback; "
+        "X host, Xvfb: the X host and its server")
+    out("  saver+sway/floor+sway: round by round; sway share: sway with the floor over saver + sway, the part of "
+        "the saver's total no client avoids; floor+sway/X: the floor's total over the X host + Xvfb; waited: "
+        "commits that waited for a buffer to come back")
