@@ -279,10 +279,17 @@ def case_media_and_altgr_keys(d, args):
 def case_two_outputs(d, args):
     """On a compositor with two outputs the discs show on the first and the
     second is covered black (its desktop and panel hidden); a key ends the
-    saver with 0, and both outputs show the desktop again."""
+    saver with 0, and both outputs show the desktop again.
+
+    The pointer is put on the first output before the start. Xvfb's own
+    starting place is the middle of its screen, which here is the second
+    output's left edge, and where it lies decides where a newer weston (14)
+    first places each new full-screen window: with the pointer on the second
+    output, that weston leaves the cover there below its panel."""
     weston = Weston(d, outputs=2)
     try:
-        second = weston.outputs[1]
+        first, second = weston.outputs[0], weston.outputs[1]
+        d.xdotool("mousemove", str(first[0] + first[2] // 2), str(first[1] + first[3] // 2))
         d.wait_for(f"weston's desktop on the second output {second}",
                    lambda: not d.screenshot().region_is_black(*second), process=weston.process)
         process = showing_saver(d, weston, args)
