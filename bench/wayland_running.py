@@ -193,8 +193,10 @@ def run_session(size, settle, window, program):
     return run
 
 
-# One line of libwayland's WAYLAND_DEBUG log: a request the client sent.
-REQUEST = re.compile(r"^\[\s*([\d.]+)\]\s+-> (\w+)[@#](\d+)\.(\w+)\((.*)\)\s*$")
+# A request the client sent, as WAYLAND_DEBUG prints it: "[time]  -> interface@id.request(args)";
+# newer libraries put the queue's name before the arrow ("{Default Queue}")
+# and write "interface#id".
+REQUEST = re.compile(r"^\[\s*([\d.]+)\]\s+(?:\{[^}]*\}\s+)?-> (\w+)[@#](\d+)\.(\w+)\((.*)\)\s*$")
 RECORD_SKIP_MS = 1000.0  # commits in the first second of the picture are the start, not the steady state
 
 
