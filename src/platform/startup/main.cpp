@@ -25,8 +25,7 @@ constexpr int kCloseDeadlineMs = 500;
 // SIGPIPE is ignored: a connection the other side dropped (an X server
 // that closes new connections, one that went away) makes a write fail
 // with EPIPE, which the connection's code handles as a lost connection,
-// instead of ending the process by the signal. A dialog program that a
-// loaded SDL may start inherits the ignoring, and then meets EPIPE too.
+// instead of ending the process by the signal.
 void CatchSignalsFromTheStart(int, char**, char**) {
   std::signal(SIGPIPE, SIG_IGN);
   platform::desktop::CatchCloseSignals();
