@@ -276,20 +276,20 @@ def case_media_and_altgr_keys(d, args):
             weston.close()
 
 
-def case_two_outputs(d, args):
+def two_outputs(d, args, pointer_on):
     """On a compositor with two outputs the discs show on the first and the
     second is covered black (its desktop and panel hidden); a key ends the
     saver with 0, and both outputs show the desktop again.
 
-    The pointer is put on the first output before the start. Xvfb's own
-    starting place is the middle of its screen, which here is the second
-    output's left edge, and where it lies decides where a newer weston (14)
-    first places each new full-screen window: with the pointer on the second
-    output, that weston leaves the cover there below its panel."""
+    The pointer lies on the given output at the start: where it lies decides
+    where a newer weston (14) first places each new full-screen window, and
+    activating a window there sinks the other full-screen windows of that
+    output below its panel."""
     weston = Weston(d, outputs=2)
     try:
         first, second = weston.outputs[0], weston.outputs[1]
-        d.xdotool("mousemove", str(first[0] + first[2] // 2), str(first[1] + first[3] // 2))
+        there = weston.outputs[pointer_on]
+        d.xdotool("mousemove", str(there[0] + there[2] // 2), str(there[1] + there[3] // 2))
         d.wait_for(f"weston's desktop on the second output {second}",
                    lambda: not d.screenshot().region_is_black(*second), process=weston.process)
         process = showing_saver(d, weston, args)
@@ -305,7 +305,18 @@ def case_two_outputs(d, args):
         weston.close()
 
 
+def case_two_outputs(d, args):
+    """Two outputs, the pointer on the first, where the picture goes."""
+    two_outputs(d, args, pointer_on=0)
+
+
+def case_two_outputs_pointer_on_second(d, args):
+    """Two outputs, the pointer on the second, where a black cover goes."""
+    two_outputs(d, args, pointer_on=1)
+
+
 case_two_outputs.desktop_size = (2 * OUTPUT_W + 100, OUTPUT_H + 100)
+case_two_outputs_pointer_on_second.desktop_size = case_two_outputs.desktop_size
 
 
 def case_no_seat(d, args):

@@ -64,6 +64,7 @@ OutputSurface::OutputSurface(Connection& connection, const Output* output, int w
 }
 
 OutputSurface::~OutputSurface() {
+  listener_.Destroying(*this);
   if (frame_ != nullptr) wl_callback_destroy(frame_);
   if (layer_ != nullptr) layer_shell::Destroy(layer_);
   if (toplevel_ != nullptr) xdg_toplevel_destroy(toplevel_);

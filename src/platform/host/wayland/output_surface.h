@@ -40,6 +40,8 @@ class OutputSurface {
     // The compositor closed it (its output went away, or the desktop asks a
     // toplevel to close).
     virtual void Closed(OutputSurface& surface) = 0;
+    // The surface is about to be destroyed.
+    virtual void Destroying(OutputSurface&) {}
 
    protected:
     ~Listener() = default;

@@ -103,6 +103,7 @@ class WaylandHost final : public Host, private Connection::Listener, private Out
     std::unique_ptr<SurfacePicture> content;
     std::uint32_t closedOn = 0;  // the output whose compositor closed the picture's surface
     std::vector<Cover> covers;
+    std::vector<std::uint32_t> coversRemadeOn;  // outputs whose sunk cover was made again
   };
 
   // Connection::Listener
@@ -115,6 +116,7 @@ class WaylandHost final : public Host, private Connection::Listener, private Out
   void Configured(OutputSurface& surface) override;
   void FrameDone(OutputSurface&) override {}
   void Closed(OutputSurface& surface) override;
+  void Destroying(OutputSurface& surface) override { seat_.Forget(surface.Surface()); }
 
   std::pair<int, int> DesktopSize() const;
   Window* Find(std::uint32_t window);
@@ -126,6 +128,7 @@ class WaylandHost final : public Host, private Connection::Listener, private Out
   void Arrange();
   void Arrange(std::uint32_t id, Window& window);
   void CommitDue(Window& window);
+  void RemakeSunkCover(std::uint32_t id, Window& window);
 
   std::unique_ptr<Connection> connection_;
   std::deque<InputEvent> pending_;
@@ -316,6 +319,31 @@ void WaylandHost::Closed(OutputSurface& surface) {
   }
 }
 
+// Where the desktop stacks our full-screen toplevels itself (no layer
+// shell), activating one of them may sink the others on the output under
+// the pointer below its panels: weston 14 does so, and the picture, shown
+// after the covers, is activated last. A cover the pointer is on while the
+// keyboard went to another of the window's surfaces is such a cover; it is
+// made again, once an output, to be the one activated last there. The
+// pointer stays where it is while the saver runs (moving it ends the
+// saver), so its enter says where it is.
+void WaylandHost::RemakeSunkCover(std::uint32_t id, Window& window) {
+  wl_surface* pointer = seat_.PointerSurface();
+  wl_surface* keyboard = seat_.KeyboardSurface();
+  if (pointer == nullptr || keyboard == nullptr || pointer == keyboard || WindowOf(keyboard) != id) return;
+  auto& covers = window.covers;
+  const auto sunk = std::find_if(covers.begin(), covers.end(), [pointer](const Cover& cover) {
+    return cover.surface->Surface() == pointer && !cover.surface->Layered();
+  });
+  if (sunk == covers.end()) return;
+  const std::uint32_t on = sunk->surface->OutputName();
+  auto& remade = window.coversRemadeOn;
+  if (std::find(remade.begin(), remade.end(), on) != remade.end()) return;
+  remade.push_back(on);
+  covers.erase(sunk);
+  arrangeDue_ = true;
+}
+
 void WaylandHost::CommitDue(Window& window) {
   OutputSurface* surface = window.picture.get();
   if (surface == nullptr || !surface->Configured() || !surface->Gate().Open() || !window.content->Due()) return;
@@ -330,6 +358,7 @@ void WaylandHost::AfterEvents() {
       window.picture.reset();
       arrangeDue_ = true;
     }
+    if (window.covering && window.visible) RemakeSunkCover(id, window);
   }
   if (arrangeDue_) Arrange();
   seat_.FollowFocus(desktop::MonotonicNowNs());

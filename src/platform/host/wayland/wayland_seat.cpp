@@ -37,6 +37,7 @@ void SeatInput::ReleaseKeyboard() {
   else
     wl_keyboard_destroy(keyboard_);
   keyboard_ = nullptr;
+  keyboardSurface_ = nullptr;
   keys_.ForgetKeysHeld();
   focus_.KeyboardGone();
 }
@@ -49,6 +50,7 @@ void SeatInput::ReleasePointer() {
     wl_pointer_destroy(pointer_);
   pointer_ = nullptr;
   pointerWindow_ = 0;
+  pointerSurface_ = nullptr;
 }
 
 void SeatInput::Capabilities(wl_seat* seat, std::uint32_t capabilities) {
@@ -101,6 +103,7 @@ void SeatInput::OnKeymap(void* data, wl_keyboard*, std::uint32_t format, int fd,
 void SeatInput::OnKeyboardEnter(void* data, wl_keyboard*, std::uint32_t, wl_surface* surface, wl_array*) {
   auto* self = static_cast<SeatInput*>(data);
   const std::uint32_t window = surface != nullptr ? self->windowOf_(surface) : 0;
+  self->keyboardSurface_ = window != 0 ? surface : nullptr;
   if (window == 0) return;
   self->keyboardWindow_ = window;
   if (self->focus_.Entered()) self->pending_.push_back(InputEvent::Of(InputEvent::Kind::FocusGained, window));
@@ -108,7 +111,9 @@ void SeatInput::OnKeyboardEnter(void* data, wl_keyboard*, std::uint32_t, wl_surf
 
 void SeatInput::OnKeyboardLeave(void* data, wl_keyboard*, std::uint32_t, wl_surface*) {
   // Taken as a switch only once no enter has followed (wayland_focus.h).
-  static_cast<SeatInput*>(data)->focus_.Left(desktop::MonotonicNowNs());
+  auto* self = static_cast<SeatInput*>(data);
+  self->keyboardSurface_ = nullptr;
+  self->focus_.Left(desktop::MonotonicNowNs());
 }
 
 void SeatInput::FollowFocus(std::int64_t nowNs) {
@@ -135,6 +140,7 @@ void SeatInput::OnPointerEnter(void* data, wl_pointer*, std::uint32_t serial, wl
                                wl_fixed_t y) {
   auto* self = static_cast<SeatInput*>(data);
   self->pointerWindow_ = surface != nullptr ? self->windowOf_(surface) : 0;
+  self->pointerSurface_ = self->pointerWindow_ != 0 ? surface : nullptr;
   self->pointerSerial_ = serial;
   self->pointerX_ = wl_fixed_to_int(x);
   self->pointerY_ = wl_fixed_to_int(y);
@@ -142,7 +148,15 @@ void SeatInput::OnPointerEnter(void* data, wl_pointer*, std::uint32_t serial, wl
 }
 
 void SeatInput::OnPointerLeave(void* data, wl_pointer*, std::uint32_t, wl_surface*) {
-  static_cast<SeatInput*>(data)->pointerWindow_ = 0;
+  auto* self = static_cast<SeatInput*>(data);
+  self->pointerWindow_ = 0;
+  self->pointerSurface_ = nullptr;
+}
+
+void SeatInput::Forget(const wl_surface* surface) {
+  if (surface == nullptr) return;
+  if (pointerSurface_ == surface) pointerSurface_ = nullptr;
+  if (keyboardSurface_ == surface) keyboardSurface_ = nullptr;
 }
 
 void SeatInput::OnMotion(void* data, wl_pointer*, std::uint32_t, wl_fixed_t x, wl_fixed_t y) {

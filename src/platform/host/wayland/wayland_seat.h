@@ -39,6 +39,12 @@ class SeatInput {
   // A leave whose grace time has passed: the focus went elsewhere.
   void FollowFocus(std::int64_t nowNs);
   std::int64_t FocusDeadline() const { return focus_.Deadline(); }
+  // The surfaces the pointer and the keyboard are in now (null: none that
+  // is known). Only to be compared with the host's own: a surface may be
+  // gone by the time its leave comes, so Forget it when it is destroyed.
+  wl_surface* PointerSurface() const { return pointerSurface_; }
+  wl_surface* KeyboardSurface() const { return keyboardSurface_; }
+  void Forget(const wl_surface* surface);
 
  private:
   static void OnKeymap(void* data, wl_keyboard* keyboard, std::uint32_t format, int fd, std::uint32_t size);
@@ -74,6 +80,8 @@ class SeatInput {
   KeyboardFocus focus_;
   std::uint32_t keyboardWindow_ = 0;  // the window the keyboard is in
   std::uint32_t pointerWindow_ = 0;   // the window the pointer is over
+  wl_surface* keyboardSurface_ = nullptr;
+  wl_surface* pointerSurface_ = nullptr;
   std::uint32_t pointerSerial_ = 0;   // of its enter, for the cursor
   int pointerX_ = 0;
   int pointerY_ = 0;

@@ -125,6 +125,9 @@ struct Server {
     for (wl_resource* pointer : pointers)
       wl_pointer_send_enter(pointer, serial++, surfaces.front(), wl_fixed_from_int(x), wl_fixed_from_int(y));
   }
+  void PointerLeave() {
+    for (wl_resource* pointer : pointers) wl_pointer_send_leave(pointer, serial++, surfaces.front());
+  }
   void Motion(int x, int y) {
     for (wl_resource* pointer : pointers) wl_pointer_send_motion(pointer, 0, wl_fixed_from_int(x), wl_fixed_from_int(y));
   }
@@ -306,6 +309,52 @@ TEST_F(SeatInputTest, AKeyboardGoingAndComingIsNoSwitch) {
   const auto taken = Taken();
   ASSERT_EQ(taken.size(), 1u) << "no focus change, only the key";
   EXPECT_EQ(taken[0].kind, Kind::KeyDown);
+}
+
+// Where the pointer and the keyboard are, for the host to compare with its
+// surfaces: each enter says so, each leave, each device going and each
+// surface the host destroys forgets it, so that no surface made later at
+// the same address is taken for it.
+TEST_F(SeatInputTest, ThePointerAndTheKeyboardAreWhereTheyEnteredLast) {
+  EXPECT_EQ(seat_->PointerSurface(), nullptr);
+  EXPECT_EQ(seat_->KeyboardSurface(), nullptr);
+  server_->PointerEnter(1, 1);
+  server_->KeyboardEnter();
+  Taken();
+  EXPECT_EQ(seat_->PointerSurface(), surface_);
+  EXPECT_EQ(seat_->KeyboardSurface(), surface_);
+  server_->PointerLeave();
+  server_->KeyboardLeave();
+  Taken();
+  EXPECT_EQ(seat_->PointerSurface(), nullptr);
+  EXPECT_EQ(seat_->KeyboardSurface(), nullptr);
+
+  server_->PointerEnter(1, 1);
+  server_->KeyboardEnter();
+  Taken();
+  seat_->Forget(surface_);
+  EXPECT_EQ(seat_->PointerSurface(), nullptr);
+  EXPECT_EQ(seat_->KeyboardSurface(), nullptr);
+
+  server_->PointerEnter(1, 1);
+  server_->KeyboardEnter();
+  Taken();
+  server_->Capabilities(0);
+  Taken();
+  EXPECT_EQ(seat_->PointerSurface(), nullptr) << "the pointer went with its device";
+  EXPECT_EQ(seat_->KeyboardSurface(), nullptr) << "the keyboard went with its device";
+}
+
+// A surface that is not the host's is none that is known.
+TEST_F(SeatInputTest, ASurfaceNotOursIsNoneKnown) {
+  seat_ = std::make_unique<SeatInput>(pending_, [](wl_surface*) { return 0u; });
+  seat_->Capabilities(connection_->Seat(), connection_->SeatCapabilities());
+  Taken();
+  server_->PointerEnter(1, 1);
+  server_->KeyboardEnter();
+  Taken();
+  EXPECT_EQ(seat_->PointerSurface(), nullptr);
+  EXPECT_EQ(seat_->KeyboardSurface(), nullptr);
 }
 
 }  // namespace
