@@ -16,7 +16,9 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -77,6 +79,12 @@ class MessageBoxAnswerRule {
   bool armedExtended_ = false;
   bool buttonDown_ = false;
 };
+
+// The box belongs to this program: the focus it takes from our windows and
+// gives back is no switch to another application. Drops the focus changes
+// among the events after the first `before`, those that came while it
+// showed.
+void DropFocusChangesAfter(std::deque<InputEvent>& pending, std::size_t before);
 
 // The one line a host writes on stderr when DrawMessageBox found no font:
 // the box is then not shown, and the host answers 0.

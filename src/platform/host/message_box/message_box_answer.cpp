@@ -1,5 +1,7 @@
 #include "host/message_box/message_box.h"
 
+#include <algorithm>
+
 namespace platform::message_box {
 namespace {
 
@@ -41,6 +43,16 @@ int MessageBoxAnswerRule::Take(const MessageBoxPicture& picture, const InputEven
     default:
       return 0;
   }
+}
+
+void DropFocusChangesAfter(std::deque<InputEvent>& pending, std::size_t before) {
+  const auto from = pending.begin() + static_cast<std::ptrdiff_t>(std::min(before, pending.size()));
+  pending.erase(std::remove_if(from, pending.end(),
+                               [](const InputEvent& event) {
+                                 return event.kind == InputEvent::Kind::FocusLost ||
+                                        event.kind == InputEvent::Kind::FocusGained;
+                               }),
+                pending.end());
 }
 
 }  // namespace platform::message_box

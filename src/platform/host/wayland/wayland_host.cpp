@@ -398,8 +398,6 @@ int WaylandHost::ShowMessageBox(std::uint32_t, const char* text, const char* cap
     message_box::ReportNoFontForMessageBox(caption);
     return 0;
   }
-  // The box belongs to this program: the focus it takes from our windows
-  // and gives back is no switch to another application.
   const std::size_t before = pending_.size();
   // Over a cover of the desktop, the box goes above it.
   const Output* over = nullptr;
@@ -437,13 +435,7 @@ int WaylandHost::ShowMessageBox(std::uint32_t, const char* text, const char* cap
                                 [](const InputEvent& event) { return event.window == kBoxWindow; }),
                  pending_.end());
   wl_display_flush(connection_->Display());
-  pending_.erase(std::remove_if(pending_.begin() + static_cast<std::ptrdiff_t>(std::min(before, pending_.size())),
-                                pending_.end(),
-                                [](const InputEvent& event) {
-                                  return event.kind == InputEvent::Kind::FocusLost ||
-                                         event.kind == InputEvent::Kind::FocusGained;
-                                }),
-                 pending_.end());
+  message_box::DropFocusChangesAfter(pending_, before);
   return answer;
 }
 

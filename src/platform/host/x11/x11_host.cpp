@@ -3,6 +3,7 @@
 #include "host/desktop/close_signals.h"
 #include "host/single_instance/desktop_key.h"
 #include "host/desktop/frame_pacing.h"
+#include "host/message_box/message_box.h"
 #include "host/single_instance/window_directory.h"
 #include "host/x11/x11_checked_requests.h"
 #include "host/x11/x11_event_pump.h"
@@ -545,8 +546,6 @@ int X11Host::ShowMessageBox(std::uint32_t owner, const char* text, const char* c
   request.caption = caption != nullptr ? caption : "";
   request.style = style;
   request.owner = ownerWindow != nullptr && !ownerWindow->embedded ? ownerWindow->xid : 0;
-  // The box belongs to this program: the focus it takes from our windows
-  // and gives back is no switch to another application.
   std::deque<InputEvent>& pending = pump_.Pending();
   pump_.ReadArrived();
   // A close signal taken just now (or earlier, still unread) would end the
@@ -563,12 +562,7 @@ int X11Host::ShowMessageBox(std::uint32_t owner, const char* text, const char* c
   const int answer = x11::ShowMessageBox(display_, request, desktop::CloseSignalFd());
   if (ownerWindow != nullptr) FocusWindow(owner);
   pump_.ReadArrived();
-  pending.erase(std::remove_if(pending.begin() + static_cast<std::ptrdiff_t>(before), pending.end(),
-                               [](const InputEvent& event) {
-                                 return event.kind == InputEvent::Kind::FocusLost ||
-                                        event.kind == InputEvent::Kind::FocusGained;
-                               }),
-                pending.end());
+  message_box::DropFocusChangesAfter(pending, before);
   return answer;
 }
 

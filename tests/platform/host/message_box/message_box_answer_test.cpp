@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -121,6 +122,26 @@ INSTANTIATE_TEST_SUITE_P(
                   {InputEvent::Of(Kind::DisplayLost, 7), 0, false},
                   {InputEvent::Of(Kind::DisplayBack, 7), 0, false}}}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// The focus the box took from the program's windows and gave back is
+// dropped from what came while it showed; what came before it, and every
+// other event, stays, in order.
+TEST(BoxFocus, OnlyTheFocusChangesWhileItShowedAreDropped) {
+  const InputEvent lostBefore = InputEvent::Of(Kind::FocusLost, 1);
+  std::deque<InputEvent> pending = {lostBefore,
+                                    InputEvent::Of(Kind::FocusLost, 1),
+                                    InputEvent::Of(Kind::KeyDown, 1),
+                                    InputEvent::Of(Kind::FocusGained, 1),
+                                    InputEvent::Of(Kind::CloseRequest, 0)};
+  DropFocusChangesAfter(pending, 1);
+  ASSERT_EQ(pending.size(), 3u);
+  EXPECT_EQ(pending[0].kind, Kind::FocusLost) << "it came before the box";
+  EXPECT_EQ(pending[1].kind, Kind::KeyDown);
+  EXPECT_EQ(pending[2].kind, Kind::CloseRequest);
+
+  DropFocusChangesAfter(pending, 10);  // fewer events than said: nothing to drop
+  EXPECT_EQ(pending.size(), 3u);
+}
 
 }  // namespace
 }  // namespace platform::message_box
