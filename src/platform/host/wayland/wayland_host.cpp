@@ -233,6 +233,7 @@ void WaylandHost::Arrange(std::uint32_t id, Window& window) {
   if (!window.visible) {
     window.picture.reset();
     window.covers.clear();
+    window.coversRemadeOn.clear();
     return;
   }
   const std::vector<const Output*> outputs = connection_->Outputs();
