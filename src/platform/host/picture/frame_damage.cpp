@@ -56,8 +56,8 @@ void FrameDamage::CompareBand(const std::uint8_t* indices, int pitch, int top, i
 const std::vector<FrameRect>& FrameDamage::Changed(const std::uint8_t* indices, int width, int height, int pitch,
                                                    const PALETTEENTRY* palette) {
   changed_.clear();
-  joined_.clear();
-  openJoined_.clear();
+  joined_.Clear();
+  reported_.Clear();
   if (width <= 0 || height <= 0) return changed_;
   bool whole = width != width_ || height != height_;
   for (int i = 0; i < 256; ++i) {
@@ -73,7 +73,8 @@ const std::vector<FrameRect>& FrameDamage::Changed(const std::uint8_t* indices, 
     for (int y = 0; y < height; ++y)
       std::memcpy(&previous_[stride * y], indices + static_cast<std::ptrdiff_t>(pitch) * y, stride);
     changed_.push_back({0, 0, width, height});
-    joined_.push_back({0, 0, width, height});
+    joined_.boxes.push_back({0, 0, width, height});
+    if (reported_.cost >= 0) reported_.boxes.push_back({0, 0, width, height});
     return changed_;
   }
   const int cells = (width + kCellColumns - 1) / kCellColumns;
@@ -104,23 +105,28 @@ const std::vector<FrameRect>& FrameDamage::Changed(const std::uint8_t* indices, 
       changed_.push_back({left, top, right - left, rows});
       runs_.push_back({tightLeft, tightTop, tightRight - tightLeft + 1, tightBottom - tightTop + 1});
     }
-    JoinBand();
+    JoinBand(runs_, joined_);
+    if (reported_.cost >= 0) JoinBand(runs_, reported_);
   }
-  std::sort(joined_.begin(), joined_.end(),
-            [](const FrameRect& a, const FrameRect& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
+  const auto inOrder = [](const FrameRect& a, const FrameRect& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; };
+  std::sort(joined_.boxes.begin(), joined_.boxes.end(), inOrder);
+  std::sort(reported_.boxes.begin(), reported_.boxes.end(), inOrder);
   return changed_;
 }
 
 // Adds the band's runs to the joined boxes: side by side first, then each
 // onto the one box above it that it alone meets, where either pays.
-void FrameDamage::JoinBand() {
-  nextOpen_.clear();
-  std::vector<FrameRect>& boxes = bandBoxes_;
+void FrameDamage::JoinBand(const std::vector<FrameRect>& runs, Joining& joining) {
+  std::vector<FrameRect>& joined = joining.boxes;
+  std::vector<int>& nextOpen = joining.nextOpen;
+  const int cost = joining.cost;
+  nextOpen.clear();
+  std::vector<FrameRect>& boxes = joining.bandBoxes;
   boxes.clear();
-  for (const FrameRect& box : runs_) {
+  for (const FrameRect& box : runs) {
     if (!boxes.empty()) {
       const FrameRect hull = Hull(boxes.back(), box);
-      if (Area(hull) <= Area(boxes.back()) + Area(box) + rectangleCost_) {
+      if (Area(hull) <= Area(boxes.back()) + Area(box) + cost) {
         boxes.back() = hull;
         continue;
       }
@@ -130,30 +136,30 @@ void FrameDamage::JoinBand() {
   for (const FrameRect& box : boxes) {
     int above = -1;
     int meeting = 0;
-    for (int open : openJoined_) {
-      if (!OverlapAcross(joined_[static_cast<std::size_t>(open)], box)) continue;
+    for (int open : joining.open) {
+      if (!OverlapAcross(joined[static_cast<std::size_t>(open)], box)) continue;
       above = open;
       ++meeting;
     }
     bool join = meeting == 1;
     if (join) {
-      const FrameRect& upper = joined_[static_cast<std::size_t>(above)];
+      const FrameRect& upper = joined[static_cast<std::size_t>(above)];
       const int alsoBelow = static_cast<int>(std::count_if(
           boxes.begin(), boxes.end(), [&](const FrameRect& other) { return OverlapAcross(upper, other); }));
       const FrameRect hull = Hull(upper, box);
-      join = alsoBelow == 1 && Area(hull) <= Area(upper) + Area(box) + rectangleCost_;
-      for (std::size_t i = 0; join && i < joined_.size(); ++i)
-        if (static_cast<int>(i) != above && Intersect(joined_[i], hull)) join = false;
+      join = alsoBelow == 1 && Area(hull) <= Area(upper) + Area(box) + cost;
+      for (std::size_t i = 0; join && i < joined.size(); ++i)
+        if (static_cast<int>(i) != above && Intersect(joined[i], hull)) join = false;
       if (join) {
-        joined_[static_cast<std::size_t>(above)] = hull;
-        nextOpen_.push_back(above);
+        joined[static_cast<std::size_t>(above)] = hull;
+        nextOpen.push_back(above);
         continue;
       }
     }
-    nextOpen_.push_back(static_cast<int>(joined_.size()));
-    joined_.push_back(box);
+    nextOpen.push_back(static_cast<int>(joined.size()));
+    joined.push_back(box);
   }
-  std::swap(openJoined_, nextOpen_);
+  std::swap(joining.open, nextOpen);
 }
 
 }  // namespace platform::desktop

@@ -34,11 +34,21 @@ class FrameDamage {
   // in one) joined wherever the joined box holds no more than
   // rectangleCost pixels beyond the two. They cover every changed pixel,
   // none overlapping, top to bottom (by their top row) and left to right.
-  const std::vector<FrameRect>& Joined() const { return joined_; }
+  const std::vector<FrameRect>& Joined() const { return joined_.boxes; }
   // What one more rectangle costs the display, in frame pixels (at least
   // 0): the joining above trades sending that many unchanged pixels for
   // one rectangle fewer.
-  void SetRectangleCost(int pixels) { rectangleCost_ = pixels < 0 ? 0 : pixels; }
+  void SetRectangleCost(int pixels) { joined_.cost = pixels < 0 ? 0 : pixels; }
+  // The same change joined once more at a second cost, for a display told
+  // which parts changed apart from the pixels it is given (a Wayland
+  // surface's damage): the pixels can go in the tight boxes of Joined(),
+  // which spare enlarging unchanged ones, while the display hears of a few
+  // large ones, each of which costs it a composite of its own. The boxes
+  // are as Joined()'s are (every changed pixel in one, none overlapping, in
+  // the same order), though not always around them. Empty until a cost is
+  // set; a negative one stops it.
+  void SetReportedCost(int pixels) { reported_.cost = pixels < 0 ? -1 : pixels; }
+  const std::vector<FrameRect>& Reported() const { return reported_.boxes; }
   // The next frame counts as wholly new (what was shown is gone).
   void Forget() { width_ = 0; }
   // As if a frame of width x height all of index 0 had been given with this
@@ -48,24 +58,35 @@ class FrameDamage {
   const std::uint8_t* Last() const { return previous_.empty() ? nullptr : previous_.data(); }
 
  private:
+  // The boxes of one joining, at its cost, as they grow band by band.
+  struct Joining {
+    int cost = 0;  // negative: not joined at all
+    std::vector<FrameRect> boxes;
+    std::vector<int> open;  // indices into boxes of those that reached the band before
+    std::vector<int> nextOpen;
+    std::vector<FrameRect> bandBoxes;  // the band's runs joined side by side
+    void Clear() {
+      boxes.clear();
+      open.clear();
+    }
+  };
+
   void CompareBand(const std::uint8_t* indices, int pitch, int top, int rows);
-  void JoinBand();
+  // Adds a band's runs to the joining's boxes.
+  static void JoinBand(const std::vector<FrameRect>& runs, Joining& joining);
 
   int width_ = 0;
   int height_ = 0;
-  int rectangleCost_ = 0;
   std::vector<std::uint8_t> previous_;
   std::uint32_t colours_[256] = {};
   std::vector<FrameRect> changed_;
-  std::vector<FrameRect> joined_;
-  std::vector<int> openJoined_;  // indices into joined_ of the boxes that reached the band before
-  std::vector<int> nextOpen_;
+  Joining joined_;
+  Joining reported_{-1, {}, {}, {}, {}};
   // Of the band being looked at: each cell's changed columns (bit c for
   // column c of the cell) and changed rows (bit r for row r of the band).
   std::vector<std::uint8_t> cellColumns_;
   std::vector<std::uint8_t> cellRows_;
-  std::vector<FrameRect> runs_;       // the band's runs of changed cells, each cut to its changed pixels
-  std::vector<FrameRect> bandBoxes_;  // those runs joined side by side
+  std::vector<FrameRect> runs_;  // the band's runs of changed cells, each cut to its changed pixels
 };
 
 }  // namespace platform::desktop

@@ -10,7 +10,9 @@ void BufferDamage::Reset(std::size_t buffers, int width, int height) {
   stale_.assign(buffers, {});
   for (std::size_t slot = 0; slot < buffers; ++slot) Replaced(slot);
   uncommitted_.clear();
+  drawnSinceCommit_.clear();
   Add(uncommitted_, {0, 0, width, height});
+  Add(drawnSinceCommit_, {0, 0, width, height});
 }
 
 void BufferDamage::Replaced(std::size_t slot) {
@@ -33,11 +35,13 @@ void BufferDamage::Add(std::vector<desktop::FrameRect>& list, const desktop::Fra
   list.assign(1, {left, top, right - left, bottom - top});
 }
 
-void BufferDamage::Changed(const std::vector<desktop::FrameRect>& areas) {
-  for (const desktop::FrameRect& area : areas) {
+void BufferDamage::Changed(const std::vector<desktop::FrameRect>& drawn,
+                           const std::vector<desktop::FrameRect>& damaged) {
+  for (const desktop::FrameRect& area : drawn) {
     for (auto& stale : stale_) Add(stale, area);
-    Add(uncommitted_, area);
+    Add(drawnSinceCommit_, area);
   }
+  for (const desktop::FrameRect& area : damaged) Add(uncommitted_, area);
 }
 
 namespace {

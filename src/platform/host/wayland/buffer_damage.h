@@ -4,8 +4,11 @@
 // another one, which lacks every change made since it was last written:
 // each buffer carries those changes until it is written again. A frame
 // that is not committed (the compositor has not asked for one yet) leaves
-// its changes to the next commit's damage. Pure logic over window
-// rectangles: tested without a compositor.
+// its changes to the next commit's damage. Each change comes twice: the
+// areas drawn (tight, so that few unchanged pixels are enlarged again) and
+// the damage the compositor is told of (fewer, larger rectangles covering
+// every pixel that changed, as each costs it a composite of its own). Pure
+// logic over window rectangles: tested without a compositor.
 #pragma once
 
 #include "host/picture/frame_scaling.h"
@@ -27,16 +30,24 @@ class BufferDamage {
   void Reset(std::size_t buffers, int width, int height);
   // A new buffer in place of slot's: wholly out of date.
   void Replaced(std::size_t slot);
-  // These areas of the surface changed.
-  void Changed(const std::vector<desktop::FrameRect>& areas);
+  // The surface changed in the areas drawn; damaged covers every pixel of
+  // them whose colour is not what it was.
+  void Changed(const std::vector<desktop::FrameRect>& drawn, const std::vector<desktop::FrameRect>& damaged);
+  // These areas changed, drawn and damaged alike.
+  void Changed(const std::vector<desktop::FrameRect>& areas) { Changed(areas, areas); }
   // The areas slot's buffer must have written to show the surface as it is
   // now; Written(slot) once they are.
   const std::vector<desktop::FrameRect>& StaleIn(std::size_t slot) const { return stale_[slot]; }
   void Written(std::size_t slot) { stale_[slot].clear(); }
-  // The damage of the next commit; Committed() once it is sent.
+  // The damage of the next commit, and the areas drawn since the last:
+  // what the buffer written for that one lacks. Committed() once it is sent.
   const std::vector<desktop::FrameRect>& Uncommitted() const { return uncommitted_; }
-  void Committed() { uncommitted_.clear(); }
-  bool AnyUncommitted() const { return !uncommitted_.empty(); }
+  const std::vector<desktop::FrameRect>& DrawnSinceCommit() const { return drawnSinceCommit_; }
+  void Committed() {
+    uncommitted_.clear();
+    drawnSinceCommit_.clear();
+  }
+  bool AnyUncommitted() const { return !uncommitted_.empty() || !drawnSinceCommit_.empty(); }
 
  private:
   static void Add(std::vector<desktop::FrameRect>& list, const desktop::FrameRect& area);
@@ -45,6 +56,7 @@ class BufferDamage {
   int height_ = 0;
   std::vector<std::vector<desktop::FrameRect>> stale_;
   std::vector<desktop::FrameRect> uncommitted_;
+  std::vector<desktop::FrameRect> drawnSinceCommit_;
 };
 
 // The pixels of `areas` that none of `minus` covers, as rectangles that do

@@ -21,6 +21,13 @@ constexpr desktop::PixelFormat kXrgb{0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0, 3
 // pixman renderer, saver and compositor together: 2048 cost a tenth more,
 // 65536 a quarter more.
 constexpr std::int64_t kRectanglePixels = 16384;
+// What one more rectangle drawn costs here, the same way: where its edges
+// meet its neighbours' a row or column is enlarged twice, and each row of
+// it is a call of its own. The parts are drawn in these tight boxes, and
+// the compositor told of the large ones above: at 1920 x 1080 that halves
+// the pixels enlarged a frame (from about a million), as the X host's
+// joining does.
+constexpr std::int64_t kDrawnRectanglePixels = 512;
 
 void FillArea(std::uint32_t* pixels, int stride, const FrameRect& area, std::uint32_t colour) {
   for (int y = area.y; y < area.y + area.height; ++y) {
@@ -47,9 +54,11 @@ void SurfacePicture::Fit() {
     scale_ = desktop::FrameScaleFor(frameWidth_, frameHeight_, width_, height_);
     if (scale_.rect.width > 0) {
       scaler_.Fit(frameWidth_, frameHeight_, scale_.rect.width, scale_.rect.height, true);
-      const std::int64_t surfacePixels = std::int64_t{scale_.rect.width} * scale_.rect.height;
-      frames_.SetRectangleCost(static_cast<int>(kRectanglePixels * frameWidth_ * frameHeight_ /
-                                                std::max<std::int64_t>(1, surfacePixels)));
+      const std::int64_t surfacePixels =
+          std::max<std::int64_t>(1, std::int64_t{scale_.rect.width} * scale_.rect.height);
+      const std::int64_t framePixels = std::int64_t{frameWidth_} * frameHeight_;
+      frames_.SetRectangleCost(static_cast<int>(kDrawnRectanglePixels * framePixels / surfacePixels));
+      frames_.SetReportedCost(static_cast<int>(kRectanglePixels * framePixels / surfacePixels));
     }
   } else {
     scale_ = {};
@@ -85,14 +94,18 @@ void SurfacePicture::Take(const std::uint8_t* indices, int pitch, const PALETTEE
     for (int i = 0; i < 256; ++i) colours_[i] = desktop::PixelOf(palette[i], kXrgb);
   }
   frames_.Changed(indices, frameWidth_, frameHeight_, pitch, palette);
-  areas_.clear();
-  for (const FrameRect& part : frames_.Joined()) {
-    FrameRect area = scaler_.AreaShowing(part);
-    area.x += scale_.rect.x;
-    area.y += scale_.rect.y;
-    areas_.push_back(area);
-  }
-  damage_.Changed(areas_);
+  const auto onSurface = [this](const std::vector<FrameRect>& parts, std::vector<FrameRect>& areas) {
+    areas.clear();
+    for (const FrameRect& part : parts) {
+      FrameRect area = scaler_.AreaShowing(part);
+      area.x += scale_.rect.x;
+      area.y += scale_.rect.y;
+      areas.push_back(area);
+    }
+  };
+  onSurface(frames_.Joined(), drawn_);
+  onSurface(frames_.Reported(), damaged_);
+  damage_.Changed(drawn_, damaged_);
 }
 
 ShmBuffer* SurfacePicture::FreeBuffer(std::size_t& slot) {
@@ -155,10 +168,10 @@ bool SurfacePicture::Attach(wl_surface* surface, bool bufferDamage, int scale) {
   if (latest_ < buffers_.size() && latest_ != slot) {
     // The buffer written last shows the surface as it was at the last
     // commit: what this one lacks of that is copied, and what changed since
-    // (the damage about to be committed) is drawn.
-    for (const FrameRect& area : AreasOutside(damage_.StaleIn(slot), damage_.Uncommitted()))
+    // is drawn.
+    for (const FrameRect& area : AreasOutside(damage_.StaleIn(slot), damage_.DrawnSinceCommit()))
       Copy(*buffers_[latest_], *buffer, area);
-    for (const FrameRect& area : damage_.Uncommitted()) Write(*buffer, area);
+    for (const FrameRect& area : damage_.DrawnSinceCommit()) Write(*buffer, area);
   } else {
     for (const FrameRect& area : damage_.StaleIn(slot)) Write(*buffer, area);
   }

@@ -10,7 +10,8 @@
 // only after the compositor released it, and then only where it lacks the
 // changes made since it was written last (buffer_damage.h): what the buffer
 // written before it already shows is copied from there, and only the
-// changes since that one are enlarged again.
+// changes since that one are enlarged again, in tight boxes; the
+// compositor is told of them in fewer, larger ones.
 #pragma once
 
 #include "host/picture/frame_damage.h"
@@ -75,7 +76,8 @@ class SurfacePicture {
   std::uint32_t colours_[256] = {};
   PALETTEENTRY palette_[256] = {};
   bool hasPalette_ = false;
-  std::vector<desktop::FrameRect> areas_;
+  std::vector<desktop::FrameRect> drawn_;  // of the frame taken last, on the surface
+  std::vector<desktop::FrameRect> damaged_;
 };
 
 }  // namespace platform::wayland

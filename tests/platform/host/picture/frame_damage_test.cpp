@@ -202,6 +202,27 @@ TEST(FrameDamage, JoinedBoxesAreTightAndJoinWhereItPays) {
       EXPECT_EQ(damage.Joined(), c.expected);
       frame.ChangedIn(damage);
       EXPECT_TRUE(damage.Joined().empty());
+      EXPECT_TRUE(damage.Reported().empty()) << "no second joining asked for";
+    }
+    // The second joining at these costs, beside a first at another.
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string("reported: ") + c.label);
+      FrameDamage damage;
+      damage.SetRectangleCost(c.cost == 0 ? 5000 : 0);
+      damage.SetReportedCost(c.cost);
+      Frame frame;
+      frame.ChangedIn(damage);
+      EXPECT_EQ(damage.Reported(), (std::vector<FrameRect>{{0, 0, kWidth, kHeight}})) << "all new at first";
+      for (auto [x, y] : c.pixels) frame.Set(x, y, 200);
+      frame.ChangedIn(damage);
+      EXPECT_EQ(damage.Reported(), c.expected);
+      frame.ChangedIn(damage);
+      EXPECT_TRUE(damage.Reported().empty());
+      damage.SetReportedCost(-1);
+      frame.Set(1, 1, 9);
+      frame.ChangedIn(damage);
+      EXPECT_TRUE(damage.Reported().empty()) << "stopped";
+      EXPECT_FALSE(damage.Joined().empty());
     }
   });
 }
@@ -246,14 +267,17 @@ void ChangeABlob(Frame& frame, std::mt19937& random) {
 }
 
 // Whatever changes, the joined boxes hold every changed pixel, none twice,
-// in order, and the joining never makes more of them.
+// in order, and the joining never makes more of them; so do the boxes of
+// the second joining, at its own cost.
 TEST(FrameDamage, JoinedBoxesCoverEveryChangeOnce) {
   simd::ForEachVectorWidth([] {
     std::mt19937 random(17);
     for (int cost : {0, 16, 200, 5000}) {
-      SCOPED_TRACE("cost " + std::to_string(cost));
+      const int reportedCost = 5000 - cost;
+      SCOPED_TRACE("cost " + std::to_string(cost) + ", reported at " + std::to_string(reportedCost));
       FrameDamage damage;
       damage.SetRectangleCost(cost);
+      damage.SetReportedCost(reportedCost);
       Frame frame;
       frame.ChangedIn(damage);
       for (int round = 0; round < 40; ++round) {
@@ -262,6 +286,7 @@ TEST(FrameDamage, JoinedBoxesCoverEveryChangeOnce) {
         const std::size_t runs = frame.ChangedIn(damage).size();
         std::vector<int> covered;
         ASSERT_EQ(FaultInJoinedBoxes(before, frame, runs, damage.Joined(), covered), "");
+        ASSERT_EQ(FaultInJoinedBoxes(before, frame, runs, damage.Reported(), covered), "") << "reported";
       }
     }
   });

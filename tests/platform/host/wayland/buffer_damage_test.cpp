@@ -57,6 +57,31 @@ TEST(BufferDamage, ChangesOfFramesNotCommittedGoWithTheNextCommit) {
   EXPECT_EQ(damage.StaleIn(0), (Rects{{1, 1, 2, 2}, {5, 5, 2, 2}}));
 }
 
+// The areas drawn are what buffers lack and what the next commit's buffer
+// gets drawn; the compositor is told of the damage, however it is cut.
+TEST(BufferDamage, BuffersLackWhatWasDrawnAndTheCompositorIsToldTheDamage) {
+  BufferDamage damage;
+  damage.Reset(2, 100, 50);
+  EXPECT_EQ(damage.DrawnSinceCommit(), (Rects{{0, 0, 100, 50}})) << "at first, everything";
+  damage.Written(0);
+  damage.Written(1);
+  damage.Committed();
+  EXPECT_FALSE(damage.AnyUncommitted());
+
+  damage.Changed({{10, 10, 5, 5}, {30, 10, 5, 5}}, {{10, 10, 25, 5}});
+  EXPECT_TRUE(damage.AnyUncommitted());
+  EXPECT_EQ(damage.StaleIn(0), (Rects{{10, 10, 5, 5}, {30, 10, 5, 5}}));
+  EXPECT_EQ(damage.StaleIn(1), (Rects{{10, 10, 5, 5}, {30, 10, 5, 5}}));
+  EXPECT_EQ(damage.DrawnSinceCommit(), (Rects{{10, 10, 5, 5}, {30, 10, 5, 5}}));
+  EXPECT_EQ(damage.Uncommitted(), (Rects{{10, 10, 25, 5}}));
+  damage.Written(0);
+  damage.Committed();
+  EXPECT_TRUE(damage.DrawnSinceCommit().empty());
+  EXPECT_TRUE(damage.Uncommitted().empty());
+  EXPECT_FALSE(damage.AnyUncommitted());
+  EXPECT_EQ(damage.StaleIn(1), (Rects{{10, 10, 5, 5}, {30, 10, 5, 5}})) << "B still lacks what was drawn";
+}
+
 TEST(BufferDamage, ASurfaceNeverShownKeepsABoundedListAsTheBoxAroundItAll) {
   BufferDamage damage;
   damage.Reset(1, 1000, 1000);
@@ -64,6 +89,7 @@ TEST(BufferDamage, ASurfaceNeverShownKeepsABoundedListAsTheBoxAroundItAll) {
   damage.Committed();
   for (int i = 0; i < 10000; ++i) damage.Changed({{i % 900, (i * 7) % 900, 3, 4}});
   EXPECT_LE(damage.Uncommitted().size(), BufferDamage::kMaxAreas);
+  EXPECT_LE(damage.DrawnSinceCommit().size(), BufferDamage::kMaxAreas);
   EXPECT_LE(damage.StaleIn(0).size(), BufferDamage::kMaxAreas);
   // Every change is still covered.
   const auto covers = [](const Rects& list, int x, int y) {
@@ -74,6 +100,7 @@ TEST(BufferDamage, ASurfaceNeverShownKeepsABoundedListAsTheBoxAroundItAll) {
   for (int i = 0; i < 10000; i += 37) {
     EXPECT_TRUE(covers(damage.Uncommitted(), i % 900 + 2, (i * 7) % 900 + 3)) << i;
     EXPECT_TRUE(covers(damage.StaleIn(0), i % 900, (i * 7) % 900)) << i;
+    EXPECT_TRUE(covers(damage.DrawnSinceCommit(), i % 900 + 1, (i * 7) % 900 + 1)) << i;
   }
 }
 
