@@ -317,6 +317,21 @@ class Session:
             text += f" ended ({self.process.returncode})"
         return text + f"; its log ends: {self.log_text()[-1500:]!r}"
 
+    def show_desktop(self, output):
+        """Something of the desktop on that output, once it shows: what a
+        cover there must hide."""
+        self.wait_for(f"the desktop on {output}", lambda: self.something_shown(output))
+
+    def something_shown(self, output):
+        shot = self.screenshot(output)
+        return not shot.region_is_black(0, 0, shot.width, shot.height)
+
+    def desktop_on_others(self):
+        """The desktop showing on every output but the first, before the
+        saver starts: there it must show nothing but black."""
+        for name in sorted(self.outputs())[1:]:
+            self.show_desktop(name)
+
     def wait_for(self, what, probe, process=None, timeout=READY_TIMEOUT):
         """Polls probe until it gives something; fails at the deadline, or
         as soon as the compositor (or the process given) ends."""
@@ -638,27 +653,49 @@ class Sway(Session):
         return saver
 
 
-class WlrootsX11(Session):
-    """A compositor on wlroots' X11 back end: its output a window on the
-    case's Xvfb."""
+class X11Backend(Session):
+    """A compositor on an X11 back end: each output a window on the case's
+    Xvfb (output_windows, the output at the layout's origin first), read
+    back by screenshots of the Xvfb's root, keys sent to the first window;
+    with several outputs, windows side by side, GAP apart (a back end opens
+    them all at the Xvfb's origin)."""
 
-    def window(self):
-        """The compositor's output window on the Xvfb."""
-        windows = [w for w in self.d.top_level_windows() if (w[2], w[3]) == self.d.screen_size()]
-        return windows[0][0] if windows else None
+    GAP = 50
+    output_prefix = "X"
 
     def outputs(self):
-        return {"X11-1": (0, 0) + self.d.screen_size()}
+        """Each output's rectangle on the Xvfb, by a name that sorts in the
+        layout's order."""
+        found = {}
+        for index, window in enumerate(self.output_windows):
+            info = self.d.window_info(window)
+            found[f"{self.output_prefix}{index + 1}"] = (info["x"], info["y"], info["width"], info["height"])
+        return found
 
     def screenshot(self, output):
-        return self.d.screenshot()
+        return self.d.screenshot().crop(*self.outputs()[output])
 
     def key(self, name="a"):
-        self.d.xdotool("windowfocus", "--sync", str(self.output_window))
+        self.d.xdotool("windowfocus", "--sync", str(self.output_windows[0]))
         self.d.xdotool("key", name)
 
+    def side_by_side(self, windows):
+        x = 0
+        for window in windows:
+            self.d.xdotool("windowmove", "--sync", str(window), str(x), "0")
+            x += self.d.window_info(window)["width"] + self.GAP
+        return windows
 
-class Cage(WlrootsX11):
+    def desktop_on_others(self):
+        """As the session's: then the pointer on the first output, where the
+        picture goes (where it lies decides where some compositors place a
+        new full-screen window)."""
+        super().desktop_on_others()
+        x, y, w, h = self.outputs()[sorted(self.outputs())[0]]
+        self.d.xdotool("mousemove", str(x + w // 2), str(y + h // 2))
+
+
+class Cage(X11Backend):
     """cage (a kiosk: one application, full screen) on the X11 back end, with
     Xwayland; its application a shell that tells its DISPLAY and waits."""
 
@@ -681,12 +718,14 @@ class Cage(WlrootsX11):
             if not found:
                 raise Failure("cage gives its application no DISPLAY")
             self.x_display = found.group(1)
-        self.output_window = self.wait_for("cage's output window", self.window)
+        # Its one output's window, of wlroots' own size, which is the Xvfb's.
+        self.output_windows = [self.wait_for("cage's output window", lambda: next(
+            (w[0] for w in d.top_level_windows() if (w[2], w[3]) == d.screen_size()), None))]
 
 
-class Weston(Session):
-    """weston on its X11 back end (its output a window on the case's Xvfb),
-    with Xwayland."""
+class Weston(X11Backend):
+    """weston on its X11 back end (each output a window on the case's Xvfb),
+    with Xwayland or without."""
 
     name = "weston"
     command = "weston"
@@ -694,7 +733,7 @@ class Weston(Session):
     BACKGROUND, PANEL = (0xff, 0x00, 0xff), (0x00, 0xff, 0xff)
     desktop_colours = {BACKGROUND, PANEL}
 
-    def __init__(self, d, xwayland=True):
+    def __init__(self, d, xwayland=True, outputs=1):
         need("weston")
         super().__init__(d)
         # A desktop in a colour the saver never shows, with its panel: any of
@@ -707,43 +746,41 @@ class Weston(Session):
         env = self.base_env(DISPLAY=d.display)
         self.process = self.start_as_user(
             ["weston", "--backend=x11-backend.so", "--socket=wayland-e2e", f"--config={config}", "--idle-time=0",
-             f"--width={self.OUTPUT_W}", f"--height={self.OUTPUT_H}", *(["--xwayland"] if xwayland else [])],
-            "weston", env)
+             f"--width={self.OUTPUT_W}", f"--height={self.OUTPUT_H}", f"--output-count={outputs}",
+             *(["--xwayland"] if xwayland else [])], "weston", env)
         self.wait_for_socket("wayland-e2e")
-        self.output_window = self.wait_for("weston's output window", lambda: next(
-            (w[0] for w in d.top_level_windows() if w[1] and w[1].startswith("Weston Compositor")
-             and d.window_info(w[0])["map"] == "IsViewable"), None))
+        # Titled by output (X1, X2, ...), which sorts them in the layout's order.
+        self.output_windows = self.side_by_side([window for _, window in sorted(self.wait_for(
+            f"weston's {outputs} output window(s)", lambda: self.viewable_windows("Weston Compositor", outputs)))])
         if xwayland:
             self.x_display = self.wait_for("weston's Xwayland display", lambda: next(iter(
                 re.findall(r"xserver listening on display (:\d+)", self.log_text())), None))
 
-    def outputs(self):
-        info = self.d.window_info(self.output_window)
-        return {"X1": (info["x"], info["y"], info["width"], info["height"])}
-
-    def screenshot(self, output):
-        return self.d.screenshot()
-
-    def key(self, name="a"):
-        self.d.xdotool("windowfocus", "--sync", str(self.output_window))
-        self.d.xdotool("key", name)
+    def viewable_windows(self, title, count):
+        """(title, id) of the top-level windows whose title starts so, once
+        there are count of them and all are viewable."""
+        found = [(w[1], w[0]) for w in self.d.top_level_windows() if w[1] and w[1].startswith(title)
+                 and self.d.window_info(w[0])["map"] == "IsViewable"]
+        return found if len(found) == count else None
 
 
 class Kwin(Weston):
     """kwin_wayland on its windowed X11 back end (--x11-display) in a D-Bus
-    session of its own, with Xwayland; or on its virtual one (--virtual),
-    which has no input device to send keys through (kwin offers no virtual
-    keyboard, and Xwayland's XTest reaches only X clients) and whose screen
-    can be read only through kwin's own D-Bus interface: there a case can
-    see the saver connect and stay, and end it by SIGTERM. Its binary
-    carries a file capability that a container's bounding set may not hold
-    (exec then fails): it runs from a plain copy."""
+    session of its own, with Xwayland or without; or on its virtual one
+    (--virtual), which has no input device to send keys through (kwin
+    offers no virtual keyboard, and Xwayland's XTest reaches only X
+    clients) and whose screen can be read only through kwin's own D-Bus
+    interface: there a case can see the saver connect and stay, and end it
+    by SIGTERM. Its binary carries a file capability that a container's
+    bounding set may not hold (exec then fails): it runs from a plain copy.
+    Its desktop is black: a window (weston-fullscreen, placed on the output
+    under the pointer) is what the saver must cover on a second output."""
 
     name = "kwin"
     command = "kwin_wayland"
     desktop_colours = set()
 
-    def __init__(self, d, xwayland=True, virtual=False):
+    def __init__(self, d, xwayland=True, virtual=False, outputs=1):
         need("kwin_wayland", "dbus-run-session")
         Session.__init__(self, d)
         kwin = os.path.join(self.runtime, "stage", "kwin_wayland")
@@ -754,7 +791,7 @@ class Kwin(Weston):
         env = self.base_env(DISPLAY=d.display)
         self.process = self.start_as_user(
             ["dbus-run-session", "--", kwin, "--virtual" if virtual else f"--x11-display={d.display}",
-             "--socket=wayland-e2e",
+             "--socket=wayland-e2e", f"--output-count={outputs}",
              f"--width={self.OUTPUT_W}", f"--height={self.OUTPUT_H}", *(["--xwayland"] if xwayland else []),
              "--exit-with-session", f"sh -c {shell_quote(app)}"], "kwin", env)
         self.wait_for_socket("wayland-e2e")
@@ -767,38 +804,61 @@ class Kwin(Weston):
             self.x_display = found.group(1)
         if virtual:
             return
-        self.output_window = self.wait_for("kwin's output window", lambda: next(
-            (w[0] for w in d.top_level_windows() if w[1] and w[1].startswith("KDE Wayland Compositor")
-             and d.window_info(w[0])["map"] == "IsViewable"), None))
+        # All titled alike; made in the outputs' order, so their ids sort so.
+        self.output_windows = self.side_by_side(sorted(window for _, window in self.wait_for(
+            f"kwin's {outputs} output window(s)", lambda: self.viewable_windows("KDE Wayland Compositor", outputs))))
+
+    def show_desktop(self, output):
+        need("weston-fullscreen")
+        x, y, w, h = self.outputs()[output]
+        self.d.xdotool("mousemove", str(x + w // 2), str(y + h // 2))
+        window = self.start_as_user(["weston-fullscreen"], f"weston-fullscreen on {output}", self.client_env())
+        self.wait_for(f"a window on {output}", lambda: self.something_shown(output), process=window)
 
 
 class Mutter(Weston):
-    """mutter nested (--nested: its output a window on the case's Xvfb) in a
-    D-Bus session of its own, with Xwayland; or headless (--headless, one
-    virtual monitor), which has no input device and whose screen is read
-    only through its own screen-cast D-Bus interfaces (and PipeWire): there
-    a case can see the saver connect and stay, and end it by SIGTERM."""
+    """mutter nested (--nested: its output a window on the case's Xvfb, with
+    several monitors side by side in it, of its nested back end's dummy
+    monitors) in a D-Bus session of its own, with Xwayland or without; or
+    headless (--headless, one virtual monitor), which has no input device
+    and whose screen is read only through its own screen-cast D-Bus
+    interfaces (and PipeWire): there a case can see the saver connect and
+    stay, and end it by SIGTERM. Its desktop is a background of a colour of
+    its own on each monitor."""
 
     name = "mutter"
     command = "mutter"
     desktop_colours = set()
 
-    def __init__(self, d, xwayland=True, headless=False):
+    def __init__(self, d, xwayland=True, headless=False, outputs=1):
         need("mutter", "dbus-run-session")
         Session.__init__(self, d)
-        env = self.base_env(DISPLAY=d.display)
+        self.monitors = outputs
+        monitors = {} if outputs == 1 else {"MUTTER_DEBUG_NUM_DUMMY_MONITORS": str(outputs),
+                                            "MUTTER_DEBUG_DUMMY_MODE_SPECS": f"{self.OUTPUT_W}x{self.OUTPUT_H}"}
+        env = self.base_env(DISPLAY=d.display, **monitors)
         how = ["--headless", f"--virtual-monitor={self.OUTPUT_W}x{self.OUTPUT_H}"] if headless else ["--nested"]
         self.process = self.start_as_user(
             ["dbus-run-session", "--", "mutter", *how, "--wayland", "--wayland-display=wayland-e2e",
              *([] if xwayland else ["--no-x11"])], "mutter", env)
         self.wait_for_socket("wayland-e2e")
         if not headless:
-            self.output_window = self.wait_for("mutter's output window", lambda: next(
+            self.output_windows = [self.wait_for("mutter's output window", lambda: next(
                 (w[0] for w in d.top_level_windows() if w[1] == "mutter"
-                 and d.window_info(w[0])["map"] == "IsViewable"), None))
+                 and d.window_info(w[0])["map"] == "IsViewable"), None))]
         if xwayland:
             self.x_display = self.wait_for("mutter's Xwayland display", lambda: next(iter(
                 re.findall(r"Using public X11 display (:\d+)", self.log_text())), None))
             # mutter's Xwayland asks for the cookie it gives its own programs.
             self.x_authority = self.wait_for("mutter's Xwayland cookie", lambda: next(iter(
                 glob.glob(os.path.join(self.runtime, ".mutter-Xwaylandauth.*"))), None))
+
+    def outputs(self):
+        """The monitors, side by side in its one window."""
+        x, y, w, h = super().outputs()["X1"]
+        if self.monitors == 1:
+            return {"X1": (x, y, w, h)}
+        if (w, h) != (self.monitors * self.OUTPUT_W, self.OUTPUT_H):
+            raise Failure(f"mutter's window is {w}x{h}, not {self.monitors} monitors of "
+                          f"{self.OUTPUT_W}x{self.OUTPUT_H} side by side")
+        return {f"X{i + 1}": (x + i * self.OUTPUT_W, y, self.OUTPUT_W, self.OUTPUT_H) for i in range(self.monitors)}

@@ -15,6 +15,7 @@ Exit status: 0 passed, 1 failed, 77 skipped (a compositor or tool missing:
 scripts/install-deps installs them all).
 """
 
+import functools
 import os
 import re
 import signal
@@ -36,14 +37,12 @@ SIGTERM_BOUND = 0.4
 def shown(session, saver, colours):
     """Waits until the first output shows the picture and every other output
     is black; returns the outputs' names, first first."""
-    outputs = session.outputs()
-    names = sorted(outputs)
+    names = sorted(session.outputs())
     first, others = names[0], names[1:]
 
     def picture():
         shot = session.screenshot(first)
-        x, y, w, h = (0, 0, shot.width, shot.height) if shot.width == outputs[first][2] else outputs[first]
-        pixels = list(shot.region(x, y, w, h))
+        pixels = list(shot.region(0, 0, shot.width, shot.height))
         return shows_discs(pixels, colours) and not session.desktop_colours.intersection(pixels)
 
     session.wait_for(f"the saver's picture on {first}, and nothing of the desktop there", picture, process=saver)
@@ -306,13 +305,15 @@ def case_sway_seat_without_keyboard(d, args):
         sway.close()
 
 
-def shown_and_ended(make_session):
-    """The saver started on the session with both variables shows its
-    picture (black on any other output), keeps running, and a key on the
+def shown_and_ended(make_session, outputs=1):
+    """The saver started on the session (with both variables where it runs
+    Xwayland) shows its picture on the first output and black on any other,
+    where the desktop showed before, keeps running, and a key on the
     compositor's seat ends it with 0 and nothing said."""
     def case(d, args):
         session = make_session(d)
         try:
+            session.desktop_on_others()
             saver = session.start_saver()
             shown(session, saver, sheet_colours(args.sheet))
             expect_wayland_client(d, session, saver)
@@ -322,6 +323,10 @@ def shown_and_ended(make_session):
             d.finish(saver)
         finally:
             session.close()
+    case.__doc__ = shown_and_ended.__doc__
+    if outputs > 1:
+        # Output windows side by side on the Xvfb, GAP apart.
+        case.desktop_size = (outputs * (Weston.OUTPUT_W + Weston.GAP), Weston.OUTPUT_H + Weston.GAP)
     return case
 
 
@@ -355,14 +360,29 @@ def runs_until_sigterm(make_session):
 
 case_kwin_virtual = runs_until_sigterm(lambda d: Kwin(d, xwayland=True, virtual=True))
 case_mutter_headless = runs_until_sigterm(lambda d: Mutter(d, xwayland=True, headless=True))
-case_sway_one_output_without_xwayland = shown_and_ended(lambda d: Sway(d, outputs=1, xwayland=False))
-case_cage_xwayland = shown_and_ended(lambda d: Cage(d, xwayland=True))
-case_weston_xwayland = shown_and_ended(lambda d: Weston(d, xwayland=True))
-case_kwin_xwayland = shown_and_ended(lambda d: Kwin(d, xwayland=True))
-case_mutter_xwayland = shown_and_ended(lambda d: Mutter(d, xwayland=True))
-for _name in ("sway_one_output_without_xwayland", "cage_xwayland", "weston_xwayland", "kwin_xwayland",
-              "mutter_xwayland"):
-    globals()["case_" + _name].__doc__ = shown_and_ended.__doc__
+# Each compositor with Xwayland and without, on one output and two; but
+# cage on two, a kiosk that lays every window across all its outputs, the
+# picture's too. The rest is elsewhere: sway with Xwayland on two outputs is
+# sway_session, sway without it on two e2e_sway.py's cases, weston without
+# it e2e_wayland.py's.
+SHOWN_AND_ENDED = {
+    "sway_one_output_xwayland": (Sway, dict(outputs=1, xwayland=True)),
+    "sway_one_output_without_xwayland": (Sway, dict(outputs=1, xwayland=False)),
+    "cage_xwayland": (Cage, dict(xwayland=True)),
+    "cage_without_xwayland": (Cage, dict(xwayland=False)),
+    "weston_xwayland": (Weston, dict(xwayland=True)),
+    "weston_two_outputs_xwayland": (Weston, dict(xwayland=True, outputs=2)),
+    "kwin_xwayland": (Kwin, dict(xwayland=True)),
+    "kwin_without_xwayland": (Kwin, dict(xwayland=False)),
+    "kwin_two_outputs_xwayland": (Kwin, dict(xwayland=True, outputs=2)),
+    "kwin_two_outputs_without_xwayland": (Kwin, dict(xwayland=False, outputs=2)),
+    "mutter_xwayland": (Mutter, dict(xwayland=True)),
+    "mutter_without_xwayland": (Mutter, dict(xwayland=False)),
+    "mutter_two_outputs_xwayland": (Mutter, dict(xwayland=True, outputs=2)),
+    "mutter_two_outputs_without_xwayland": (Mutter, dict(xwayland=False, outputs=2)),
+}
+for _name, (_kind, _options) in SHOWN_AND_ENDED.items():
+    globals()["case_" + _name] = shown_and_ended(functools.partial(_kind, **_options), _options.get("outputs", 1))
 
 CASES = {name[len("case_"):]: fn for name, fn in globals().items() if name.startswith("case_")}
 

@@ -83,6 +83,12 @@ class Screenshot:
             for i in range(0, len(line), 3):
                 yield line[i], line[i + 1], line[i + 2]
 
+    def crop(self, x, y, w, h):
+        """A rectangle of it as a screenshot of its own (one output's part of
+        a screen that shows several)."""
+        rows = (self.rgb[3 * (row * self.width + x):3 * (row * self.width + x + w)] for row in range(y, y + h))
+        return Screenshot(b"".join(rows), w, h)
+
     def region_is_black(self, x, y, w, h):
         for row in range(y, y + h):
             start = 3 * (row * self.width + x)
