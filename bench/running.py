@@ -442,6 +442,7 @@ def measure(build, sizes=None, rounds=3, settle=1.0, window=5.0, watch_ms=800, h
     rewritten_samples = {size: [] for size in sizes}
     against_samples = {size: [] for size in sizes}
     wayland_samples = {size: [] for size in sizes}
+    wayland_against_samples = {size: [] for size in sizes}
     if wayland:
         import wayland_running
         if not wayland_running.available():
@@ -477,15 +478,22 @@ def measure(build, sizes=None, rounds=3, settle=1.0, window=5.0, watch_ms=800, h
                 # three in every other round, last in the others.
                 if wayland_floor and r % 2:
                     wayland_floor_samples[size].append(
-                        wayland_running.floor_session(build, size, settle, window, damage[size][0]))
+                        wayland_running.floor_session(build, size, settle, window, damage[size][0],
+                                                      pinning=pinning))
                 if wayland and r % 2:
-                    wayland_samples[size].append(wayland_running.run_session(size, settle, window, program))
+                    wayland_samples[size].append(wayland_running.run_session(size, settle, window, program, pinning))
+                # The other program's Wayland host next to this one's,
+                # neither always first.
+                if wayland and against:
+                    wayland_against_samples[size].append(
+                        wayland_running.run_session(size, settle, window, against, pinning))
                 run = run_session(build, size, settle, window, watch_ms, [program, "/s"], pinning)
                 if wayland and not r % 2:
-                    wayland_samples[size].append(wayland_running.run_session(size, settle, window, program))
+                    wayland_samples[size].append(wayland_running.run_session(size, settle, window, program, pinning))
                 if wayland_floor and not r % 2:
                     wayland_floor_samples[size].append(
-                        wayland_running.floor_session(build, size, settle, window, damage[size][0]))
+                        wayland_running.floor_session(build, size, settle, window, damage[size][0],
+                                                      pinning=pinning))
                 del run["said"]
                 samples[size].append(against_copy_floor(build, size, run))
                 if against and not r % 2:
@@ -542,9 +550,20 @@ def measure(build, sizes=None, rounds=3, settle=1.0, window=5.0, watch_ms=800, h
             row["wayland"]["sum_cpu"] = median(other["saver_cpu"] + other["compositor_cpu"] for other in others)
             row["wayland"]["peak_rss_max_kib"] = max(other["peak_rss_kib"] for other in others)
             # Saver + sway over saver + Xvfb with the X host, round by round.
-            row["wayland"]["to_x"] = median(
-                (other["saver_cpu"] + other["compositor_cpu"]) / (run["saver_cpu"] + run["x_cpu"])
-                if run["saver_cpu"] + run["x_cpu"] > 0 else None for run, other in zip(runs, others))
+            to_x = [(other["saver_cpu"] + other["compositor_cpu"]) / (run["saver_cpu"] + run["x_cpu"])
+                    if run["saver_cpu"] + run["x_cpu"] > 0 else None for run, other in zip(runs, others)]
+            row["wayland"]["to_x"] = median(to_x)
+            row["wayland"]["to_x_rounds"] = to_x
+            row["wayland"]["against_rounds"] = None
+            if against:
+                # Saver + sway over the other program's saver + sway, round by round.
+                row["wayland"]["against_rounds"] = [
+                    (mine["saver_cpu"] + mine["compositor_cpu"]) / (theirs["saver_cpu"] + theirs["compositor_cpu"])
+                    if theirs["saver_cpu"] + theirs["compositor_cpu"] > 0 else None
+                    for mine, theirs in zip(others, wayland_against_samples[size])]
+                row["wayland"]["against_saver_cpu"] = median(t["saver_cpu"] for t in wayland_against_samples[size])
+                row["wayland"]["against_compositor_cpu"] = median(
+                    t["compositor_cpu"] for t in wayland_against_samples[size])
         row["wayland_floor"] = None
         if wayland_floor:
             floors, others = wayland_floor_samples[size], wayland_samples[size]
@@ -729,7 +748,7 @@ def print_ratios(result, out=print):
         helper = "unpinned" if pinning["helper"] is None else f"on core {pinning['helper']}"
         out(f"  pinned (taskset): the X server on core {pinning['server']}, the measured programs on core "
             f"{pinning['program']}, bench/first_frame {helper}" +
-            ("; the Wayland host's sessions not pinned" if result.get("wayland") else ""))
+            ("; sway as the X server, the saver on it as the programs" if result.get("wayland") else ""))
     else:
         out("  not pinned (--cpus pins them)")
 
@@ -747,11 +766,21 @@ def print_wayland(result, out=print):
             f"{fmt(w['peak_rss_max_kib'] / 1024, '.1f') + ' MiB':>8} "
             f"{fmt(row['peak_rss_kib'] / 1024, '.1f') + ' MiB':>10} {fmt(w['first_frame_ms'], '.0f'):>14} "
             f"{fmt(w['sigterm_max_ms'], '.1f'):>16}")
+    out(f"  {'size':>9} {'ratio (rounds)':>19}" + (f" {'÷ other build (rounds)':>23} {'its saver, sway':>15}"
+                                                    if result.get("against") else ""))
+    for row in result["sizes"]:
+        w = row["wayland"]
+        line = f"  {row['size']:>9} {spread(w.get('to_x_rounds') or []):>19}"
+        if result.get("against") and w.get("against_rounds") is not None:
+            line += (f" {spread(w['against_rounds']):>23} "
+                     f"{fmt(w['against_saver_cpu'], '.1f') + ', ' + fmt(w['against_compositor_cpu'], '.1f') + ' %':>15}")
+        out(line)
     out("  sway headless, one output of the size at 60 Hz, no Xwayland, the saver given WAYLAND_DISPLAY alone; "
         "CPU as above (schedstat over the same settle and window); ratio: saver + sway over saver + Xvfb with the "
         "X host, round by round; peak RSS: the saver's VmHWM before SIGTERM (median, largest); first frame: start "
         "to the first screencopy (grim) of more than one colour, as fine as a grim run; SIGTERM: from the signal to "
-        "the saver's end, the longest of the rounds")
+        "the saver's end, the longest of the rounds; ÷ other build: saver + sway over the --against program's saver + "
+        "sway in the same round")
 
 
 def print_against(result, out=print):

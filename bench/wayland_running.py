@@ -42,9 +42,10 @@ def available():
 
 
 class Sway:
-    """sway headless with one output of that size, run as the test user."""
+    """sway headless with one output of that size, run as the test user (on
+    the X server's core where the measure pins it, as Xvfb is)."""
 
-    def __init__(self, size):
+    def __init__(self, size, pinning=None):
         self.account = compositors.Account()
         self.runtime = tempfile.mkdtemp(prefix="quorvalin-bench-sway-")
         os.chmod(self.runtime, 0o700)
@@ -56,7 +57,7 @@ class Sway:
         os.chmod(config, 0o644)
         self.size = size
         self.process = subprocess.Popen(
-            self.account.prefix + ["sway", "--config", config],
+            running.pinned(pinning, "server") + self.account.prefix + ["sway", "--config", config],
             env=self.env(WLR_BACKENDS="headless", WLR_LIBINPUT_NO_DEVICES="1", WLR_HEADLESS_OUTPUTS="1",
                          WLR_RENDERER="pixman"),
             stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log, cwd=self.runtime, start_new_session=True)
@@ -129,14 +130,15 @@ class Sway:
         shutil.rmtree(self.runtime, ignore_errors=True)
 
 
-def client_session(sway, argv, settle, window, what, env=None):
-    """argv on sway (as its user), from its start to its first frame on the
-    output, then the settle and the window: its and sway's CPU, its peak RSS,
-    the first frame, SIGTERM to its end (which must be 0) and what it said
-    on stderr."""
+def client_session(sway, argv, settle, window, what, env=None, pinning=None):
+    """argv on sway (as its user, on the program's core where pinned), from
+    its start to its first frame on the output, then the settle and the
+    window: its and sway's CPU, its peak RSS, the first frame, SIGTERM to
+    its end (which must be 0) and what it said on stderr."""
     err = open(os.path.join(sway.runtime, "client.err"), "w+b")
     started = time.monotonic()
-    client = subprocess.Popen(sway.account.prefix + argv, env=env or sway.client_env(), stdin=subprocess.DEVNULL,
+    client = subprocess.Popen(running.pinned(pinning, "program") + sway.account.prefix + argv,
+                              env=env or sway.client_env(), stdin=subprocess.DEVNULL,
                               stdout=subprocess.DEVNULL, stderr=err, cwd=sway.runtime, start_new_session=True)
     try:
         deadline = started + running.START_TIMEOUT
@@ -179,13 +181,13 @@ def client_session(sway, argv, settle, window, what, env=None):
     }
 
 
-def run_session(size, settle, window, program):
+def run_session(size, settle, window, program, pinning=None):
     """One saver on a fresh sway at that size: its and sway's CPU, its peak
     RSS and its first frame."""
-    sway = Sway(size)
+    sway = Sway(size, pinning)
     try:
         staged = compositors.stage_program(program, os.path.join(sway.runtime, "stage"))
-        run = client_session(sway, [staged, "/s"], settle, window, "the saver")
+        run = client_session(sway, [staged, "/s"], settle, window, "the saver", pinning=pinning)
     finally:
         sway.close()
     run["saver_cpu"] = run.pop("client_cpu")
@@ -277,12 +279,12 @@ def record_damage(size, seconds, program, path):
     return describe(size, frames)
 
 
-def floor_session(build, size, settle, window, record, touch=False):
+def floor_session(build, size, settle, window, record, touch=False, pinning=None):
     """bench/wayland_floor committing the record on a fresh sway at that
     size (touch: writing each commit's rectangles first): its and sway's
     CPU, taken as the saver's are, the frames that waited for a buffer and
     the buffers it made."""
-    sway = Sway(size)
+    sway = Sway(size, pinning)
     try:
         staged = compositors.stage_program(os.path.join(build, "bench", "wayland_floor"),
                                            os.path.join(sway.runtime, "stage"))
@@ -290,7 +292,7 @@ def floor_session(build, size, settle, window, record, touch=False):
         shutil.copy(record, copy)
         os.chmod(copy, 0o644)
         run = client_session(sway, [staged] + (["--touch"] if touch else []) + [copy], settle, window,
-                             "bench/wayland_floor")
+                             "bench/wayland_floor", pinning=pinning)
     finally:
         sway.close()
     match = re.search(r"(\d+) frames committed, (\d+) waited for a buffer, (\d+) buffers", run["said"])
