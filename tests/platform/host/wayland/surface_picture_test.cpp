@@ -11,15 +11,13 @@
 #include "host/picture/pixel_format.h"
 #include "host/picture/sharp_scaler.h"
 #include "host/wayland/wayland_connection.h"
+#include "stand_in_display.h"
 
 #include <gtest/gtest.h>
 #include <wayland-server.h>
 
-#include <atomic>
 #include <cstdlib>
-#include <filesystem>
 #include <random>
-#include <thread>
 #include <vector>
 
 namespace platform::wayland {
@@ -133,27 +131,17 @@ std::vector<std::uint32_t> Expected(const std::vector<std::uint8_t>& frame, cons
 class SurfacePictureTest : public ::testing::TestWithParam<Compositor::Keeps> {
  protected:
   void SetUp() override {
-    char folder[] = "/tmp/quorvalin-picture-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    runtime_ = folder;
-    setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
-    setenv("WAYLAND_DISPLAY", "wayland-picture", 1);
-    unsetenv("WAYLAND_SOCKET");
+    runtime_ = std::make_unique<stand_in::PrivateRuntime>("picture", "wayland-picture");
+    ASSERT_FALSE(runtime_->Path().empty());
     compositor_ = std::make_unique<Compositor>();
     compositor_->keeps = GetParam();
     ASSERT_EQ(wl_display_add_socket(compositor_->display, "wayland-picture"), 0);
-    std::atomic<bool> stop{false};
-    std::thread loop([&] {
-      while (!stop) {
-        wl_event_loop_dispatch(wl_display_get_event_loop(compositor_->display), 5);
-        wl_display_flush_clients(compositor_->display);
-      }
-    });
     Connection::Outcome outcome{};
     std::string socket, failure;
-    connection_ = Connection::Open(2000, outcome, socket, failure);
-    stop = true;
-    loop.join();
+    {
+      const stand_in::ServedDisplay served(compositor_->display, 5);
+      connection_ = Connection::Open(2000, outcome, socket, failure);
+    }
     ASSERT_TRUE(connection_) << failure;
     surface_ = wl_compositor_create_surface(connection_->Compositor());
   }
@@ -162,7 +150,7 @@ class SurfacePictureTest : public ::testing::TestWithParam<Compositor::Keeps> {
     if (surface_ != nullptr) wl_surface_destroy(surface_);
     connection_.reset();
     compositor_.reset();
-    std::filesystem::remove_all(runtime_);
+    runtime_.reset();
   }
   void Exchange() {
     for (int turn = 0; turn < 2; ++turn) {
@@ -172,7 +160,7 @@ class SurfacePictureTest : public ::testing::TestWithParam<Compositor::Keeps> {
       ASSERT_TRUE(connection_->ReadArrived());
     }
   }
-  std::string runtime_;
+  std::unique_ptr<stand_in::PrivateRuntime> runtime_;
   std::unique_ptr<Compositor> compositor_;
   std::unique_ptr<Connection> connection_;
   std::unique_ptr<SurfacePicture> picture_;

@@ -4,15 +4,14 @@
 // the outputs), and the same outputs with no xdg-output at all.
 #include "host/wayland/wayland_connection.h"
 
+#include "stand_in_display.h"
 #include "xdg-output-unstable-v1-server-protocol.h"
 
 #include <gtest/gtest.h>
 #include <wayland-server.h>
 
-#include <atomic>
 #include <cstdlib>
-#include <filesystem>
-#include <thread>
+#include <optional>
 #include <vector>
 
 namespace platform::wayland {
@@ -37,17 +36,10 @@ class StandIn {
     if (placements == Placements::First) AddManager();
     for (Place& place : places_) wl_global_create(display_, &wl_output_interface, 2, &place, BindOutput);
     if (placements == Placements::Last) AddManager();
-    loop_ = std::thread([this] {
-      wl_event_loop* events = wl_display_get_event_loop(display_);
-      while (!stop_) {
-        wl_event_loop_dispatch(events, 10);
-        wl_display_flush_clients(display_);
-      }
-    });
+    served_.emplace(display_);
   }
   ~StandIn() {
-    stop_ = true;
-    loop_.join();
+    served_.reset();
     wl_display_destroy_clients(display_);
     wl_display_destroy(display_);
   }
@@ -87,21 +79,12 @@ class StandIn {
   }
   wl_display* display_;
   std::vector<Place> places_;
-  std::atomic<bool> stop_{false};
-  std::thread loop_;
+  std::optional<stand_in::ServedDisplay> served_;
 };
 
 class OutputOrderTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char folder[] = "/tmp/quorvalin-outputs-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    runtime_ = folder;
-    setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
-    setenv("WAYLAND_DISPLAY", "wayland-test", 1);
-    unsetenv("WAYLAND_SOCKET");
-  }
-  void TearDown() override { std::filesystem::remove_all(runtime_); }
+  void SetUp() override { ASSERT_FALSE(runtime_.Path().empty()); }
 
   // The widths of the outputs in the connection's order.
   static std::vector<int> WidthsInOrder() {
@@ -114,7 +97,7 @@ class OutputOrderTest : public ::testing::Test {
       for (const Output* output : connection->Outputs()) widths.push_back(output->width);
     return widths;
   }
-  std::string runtime_;
+  stand_in::PrivateRuntime runtime_{"outputs", "wayland-test"};
 };
 
 // sway 1.10's order: the output to the right before the one at the origin.

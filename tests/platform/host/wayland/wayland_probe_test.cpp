@@ -5,6 +5,7 @@
 #include "host/wayland/wayland_probe.h"
 
 #include "host/desktop/frame_pacing.h"
+#include "stand_in_display.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -13,43 +14,23 @@
 #include <unistd.h>
 #include <wayland-server.h>
 
-#include <atomic>
 #include <cstdlib>
-#include <filesystem>
 #include <optional>
 #include <vector>
 #include <string>
-#include <thread>
 
 namespace platform::desktop {
 namespace {
 
 constexpr std::int64_t kMs = 1'000'000;
 
-// A private runtime folder as the environment's, for the test's life.
+// A private runtime folder as the environment's, for the test's life; no
+// WAYLAND_DISPLAY until a case sets it.
 class ProbeTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char folder[] = "/tmp/quorvalin-probe-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    runtime_ = folder;
-    for (const char* name : {"XDG_RUNTIME_DIR", "WAYLAND_DISPLAY", "WAYLAND_SOCKET"}) {
-      const char* was = std::getenv(name);
-      saved_.emplace_back(name, was != nullptr ? std::optional<std::string>(was) : std::nullopt);
-    }
-    setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
-    unsetenv("WAYLAND_DISPLAY");
-    unsetenv("WAYLAND_SOCKET");
-  }
-  void TearDown() override {
-    for (const auto& [name, value] : saved_) {
-      if (value) setenv(name.c_str(), value->c_str(), 1);
-      else unsetenv(name.c_str());
-    }
-    std::filesystem::remove_all(runtime_);
-  }
-  std::string runtime_;
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+  void SetUp() override { ASSERT_FALSE(runtime_.empty()); }
+  wayland::stand_in::PrivateRuntime folder_{"probe", nullptr};
+  const std::string& runtime_ = folder_.Path();
 };
 
 // A compositor on its own thread, at runtime/name.
@@ -65,17 +46,10 @@ class StandIn {
       };
       wl_display_add_client_created_listener(display_, &created_);
     }
-    loop_ = std::thread([this] {
-      wl_event_loop* events = wl_display_get_event_loop(display_);
-      while (!stop_) {
-        wl_event_loop_dispatch(events, 10);
-        wl_display_flush_clients(display_);
-      }
-    });
+    served_.emplace(display_);
   }
   ~StandIn() {
-    stop_ = true;
-    loop_.join();
+    served_.reset();
     wl_display_destroy_clients(display_);
     wl_display_destroy(display_);
   }
@@ -88,8 +62,7 @@ class StandIn {
   }
   wl_display* display_;
   wl_listener created_{};
-  std::atomic<bool> stop_{false};
-  std::thread loop_;
+  std::optional<wayland::stand_in::ServedDisplay> served_;
 };
 
 // A socket that takes connections and never reads them: a compositor that

@@ -6,6 +6,7 @@
 
 #include "host/desktop/frame_pacing.h"
 #include "host/wayland/wayland_connection.h"
+#include "stand_in_display.h"
 
 #include <gtest/gtest.h>
 #include <linux/input-event-codes.h>
@@ -13,13 +14,10 @@
 #include <unistd.h>
 #include <wayland-server.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <deque>
-#include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace platform::wayland {
@@ -149,29 +147,18 @@ struct Server {
 class SeatInputTest : public ::testing::Test, private Connection::Listener {
  protected:
   void SetUp() override {
-    char folder[] = "/tmp/quorvalin-seat-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    runtime_ = folder;
-    setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
-    setenv("WAYLAND_DISPLAY", "wayland-seat", 1);
-    unsetenv("WAYLAND_SOCKET");
+    runtime_ = std::make_unique<stand_in::PrivateRuntime>("seat", "wayland-seat");
+    ASSERT_FALSE(runtime_->Path().empty());
     server_ = std::make_unique<Server>();
     ASSERT_EQ(wl_display_add_socket(server_->display, "wayland-seat"), 0);
     // The compositor answers the first round trips on a thread of its own,
     // and from then on in turns with the client, here.
-    std::atomic<bool> stop{false};
-    std::thread loop([&] {
-      wl_event_loop* events = wl_display_get_event_loop(server_->display);
-      while (!stop) {
-        wl_event_loop_dispatch(events, 5);
-        wl_display_flush_clients(server_->display);
-      }
-    });
     Connection::Outcome outcome{};
     std::string socket, failure;
-    connection_ = Connection::Open(2000, outcome, socket, failure);
-    stop = true;
-    loop.join();
+    {
+      const stand_in::ServedDisplay served(server_->display, 5);
+      connection_ = Connection::Open(2000, outcome, socket, failure);
+    }
     ASSERT_TRUE(connection_) << failure;
     connection_->SetListener(this);
     seat_ = std::make_unique<SeatInput>(pending_, [this](wl_surface* s) { return s == surface_ ? 7u : 0u; });
@@ -186,7 +173,7 @@ class SeatInputTest : public ::testing::Test, private Connection::Listener {
     if (surface_ != nullptr) wl_surface_destroy(surface_);
     connection_.reset();
     server_.reset();
-    std::filesystem::remove_all(runtime_);
+    runtime_.reset();
   }
   // The client's requests to the compositor, then its events to the client.
   void Exchange() {
@@ -209,7 +196,7 @@ class SeatInputTest : public ::testing::Test, private Connection::Listener {
   }
   void SeatGone() override { seat_->Detach(); }
 
-  std::string runtime_;
+  std::unique_ptr<stand_in::PrivateRuntime> runtime_;
   std::unique_ptr<Server> server_;
   std::unique_ptr<Connection> connection_;
   std::deque<InputEvent> pending_;
